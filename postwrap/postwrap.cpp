@@ -185,7 +185,7 @@ class Output {
   bool create(const std::string& destination) {
     dest_ = destination;
     size_t slash = dest_.rfind('/');
-    if (slash != std::string::npos && slash + 1 == dest_.size()) return false;  // no file name
+    if (dest_.empty() || dest_.back() == '/') return false;  // no file name
     temp_ = (slash == std::string::npos ? std::string() : dest_.substr(0, slash + 1)) + ".postwrap-XXXXXX";
     file_.fd = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (file_.fd < 0) return false;
