@@ -1,7 +1,9 @@
 // Decodes arbitrary text the two ways a user can: into a named destination
-// and into the name its header stores.  Runs in a private directory and
-// aborts when anything other than the text and the one destination appears
+// and into the name its header stores.  Runs in a private directory (and
+// back in the fuzzer's own afterwards, which reads and writes corpus files by
+// relative paths) and aborts when anything other than the text and the one destination appears
 // there, or anything at all beside it.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -35,7 +37,6 @@ Sandbox& sandbox() {
     std::snprintf(g_root, sizeof g_root, "%s", tmpl.c_str());
     b.work = b.root / "work";
     fs::create_directory(b.work);
-    if (chdir(b.work.c_str()) != 0) std::abort();
     b.out = std::fopen("/dev/null", "w");
     std::atexit([] {
       std::error_code ec;
@@ -73,6 +74,8 @@ void check_only(const Sandbox& b, int status, const char* expected_name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Sandbox& b = sandbox();
+  int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (home < 0 || chdir(b.work.c_str()) != 0) std::abort();
   {
     std::ofstream f(b.work / "in.txt", std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -80,5 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_only(b, krf::postwrap_decode("in.txt", "out.bin", b.out), "out.bin");
   check_only(b, krf::postwrap_decode("in.txt", nullptr, b.out), nullptr);
   if (fs::file_size(b.work / "in.txt") != size) std::abort();
+  if (fchdir(home) != 0) std::abort();
+  close(home);
   return 0;
 }

@@ -22,9 +22,12 @@
 namespace krf {
 namespace {
 
-// Lines per block: text and files move in blocks of about a megabyte.
+// Lines per block: text and files move in blocks of about a megabyte, or
+// less for smaller files.
 constexpr size_t kBlockLines = 16384;
 constexpr size_t kReadBlock = 1 << 20;
+
+size_t block_lines_for(uint64_t lines) { return lines < kBlockLines ? static_cast<size_t>(lines) : kBlockLines; }
 // A text line longer than this is only measured, never kept.
 constexpr size_t kKeepLine = 256;
 
@@ -177,7 +180,8 @@ extern "C" void cleanup_on_signal(int sig) {
 // unfinished temporary file.
 class Output {
  public:
-  Output() : buf_(kBlockLines * kLineBytes) {}
+  // `capacity`: the block size, at least the largest single space() asked.
+  explicit Output(size_t capacity) : buf_(capacity) {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   ~Output() { discard(); }
@@ -283,7 +287,7 @@ struct Line {
 
 class LineReader {
  public:
-  explicit LineReader(int fd) : fd_(fd), buf_(kReadBlock + kKeepLine) {}
+  LineReader(int fd, uint64_t size) : fd_(fd), buf_((size < kReadBlock ? size : kReadBlock) + 2 * kKeepLine) {}
 
   // The next line, or false at the end of the text or on a read error.
   bool next(Line& line) {
@@ -403,7 +407,8 @@ int encode(Out& o, const char* s, const char* t) {
     say(o, "\n \a%s is too large!  Invalid!\n", s);
     return 0;
   }
-  Output dst;
+  const size_t block_lines = block_lines_for(data_line_count(src.size));
+  Output dst(block_lines * kLineBytes);
   if (!dst.create(t)) {
     say_cannot_create(o, t);
     return 0;
@@ -420,11 +425,11 @@ int encode(Out& o, const char* s, const char* t) {
 
   // Exactly the length the header states is encoded: a source that shrinks
   // meanwhile is a read error, bytes it gains are not part of this text.
-  std::unique_ptr<uint8_t[]> in(new uint8_t[kBlockLines * kBytesPerLine]);
+  std::unique_ptr<uint8_t[]> in(new uint8_t[block_lines * kBytesPerLine]);
   uint64_t left = src.size;
   size_t want = 0;
   while (left > 0 && dst.ok()) {
-    want = left < kBlockLines * kBytesPerLine ? static_cast<size_t>(left) : kBlockLines * kBytesPerLine;
+    want = left < block_lines * kBytesPerLine ? static_cast<size_t>(left) : block_lines * kBytesPerLine;
     ssize_t got = read_full(src.file.fd, in.get(), want);
     if (got != static_cast<ssize_t>(want)) {
       say_read_error(o, s);
@@ -464,12 +469,13 @@ int decode(Out& o, const char* s, const char* t) {
     say_zero_length(o, s);
     return 0;
   }
-  Output dst;
+  // Text lines have at least 64 characters and the line end.
+  Output dst(block_lines_for(src.size / (kLineChars + 1) + 1) * kBytesPerLine);
   if (!dst.create(t)) {
     say_cannot_create(o, t);
     return 0;
   }
-  LineReader reader(src.file.fd);
+  LineReader reader(src.file.fd, src.size);
   ArmourHeader h;
   if (!read_header(o, reader, s, h)) return 0;
   say(o, "\n\n Source: %s (%llu bytes)", s, ull(src.size));
@@ -549,7 +555,7 @@ int decode_to_stored_name(Out& o, const char* s) {
       say(o, "\n\n Can't continue!.\n");
       return 0;
     }
-    LineReader reader(src.file.fd);
+    LineReader reader(src.file.fd, src.size);
     if (!read_header(o, reader, s, h)) return 0;
   }
   if (!is_plain_file_name(h.name)) {
