@@ -1,0 +1,605 @@
+#include "postwrap/postwrap.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/crc16.hpp"
+#include "common/dos_time.hpp"
+#include "postwrap/armour.hpp"
+
+namespace krf {
+namespace {
+
+// Lines per block: text and files move in blocks of about a megabyte, or
+// less for smaller files.
+constexpr size_t kBlockLines = 16384;
+constexpr size_t kReadBlock = 1 << 20;
+
+size_t block_lines_for(uint64_t lines) { return lines < kBlockLines ? static_cast<size_t>(lines) : kBlockLines; }
+// A text line longer than this is only measured, never kept.
+constexpr size_t kKeepLine = 256;
+
+// ---------------------------------------------------------------- messages
+
+// Standard output of the program.  Remembers the last character written, so
+// that the run can end its output with a line end.
+struct Out {
+  std::FILE* f;
+  char last = '\n';
+};
+
+// `fmt` is always one of the program's own texts, never user text.
+__attribute__((format(printf, 2, 3))) void say(Out& o, const char* fmt, ...) {
+  char small[512];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  va_end(ap);
+  if (n <= 0) return;
+  if (static_cast<size_t>(n) < sizeof small) {
+    std::fwrite(small, 1, static_cast<size_t>(n), o.f);
+    o.last = small[n - 1];
+    return;
+  }
+  std::vector<char> big(static_cast<size_t>(n) + 1);
+  va_start(ap, fmt);
+  std::vsnprintf(big.data(), big.size(), fmt, ap);
+  va_end(ap);
+  std::fwrite(big.data(), 1, static_cast<size_t>(n), o.f);
+  o.last = big[static_cast<size_t>(n) - 1];
+}
+
+unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
+
+void say_exists(Out& o, const char* t) {
+  say(o, "\nDestination %s already exists!\n", t);
+  say(o, "\n\n Either choose a new name or delete the destination file!\n");
+}
+void say_cannot_open(Out& o, const char* s) {
+  say(o, "\n Unable to open %s \n", s);
+  say(o, "\n\n Press any key to continue.");
+}
+void say_zero_length(Out& o, const char* s) { say(o, "\n \a%s is zero length!  Invalid!\n", s); }
+void say_cannot_create(Out& o, const char* t) { say(o, "\n \aUnable to create %s!", t); }
+void say_read_error(Out& o, const char* s) { say(o, "\n \aError reading %s!", s); }
+void say_write_error(Out& o, const char* t) { say(o, "\n \aError writing %s!", t); }
+void say_not_armour(Out& o, const char* s) {
+  say(o, "%s is not an Krypsafe email file!\n", s);
+  say(o, "Can't continue!\n");
+}
+
+// A name from outside bytes, shown with anything unprintable escaped.
+std::string printable(const std::string& s) {
+  std::string r;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7F || c == '\\') {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", c);
+      r += esc;
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r;
+}
+
+// ------------------------------------------------------------------- files
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+// A source is only ever a regular file.  Opening without blocking keeps a
+// FIFO from hanging the program before it is seen for what it is.
+struct Source {
+  Fd file;
+  uint64_t size = 0;
+  time_t mtime = 0;
+};
+
+bool open_source(const char* path, Source& s) {
+  s.file.fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (s.file.fd < 0) return false;
+  struct stat st {};
+  if (::fstat(s.file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    s.file.reset();
+    return false;
+  }
+  int fl = ::fcntl(s.file.fd, F_GETFL);
+  if (fl >= 0) ::fcntl(s.file.fd, F_SETFL, fl & ~O_NONBLOCK);
+  ::posix_fadvise(s.file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  s.size = static_cast<uint64_t>(st.st_size);
+  s.mtime = st.st_mtime;
+  return true;
+}
+
+// Anything at all under that name, a dangling link included, counts as an
+// existing destination.
+bool path_exists(const char* path) {
+  struct stat st {};
+  return ::lstat(path, &st) == 0;
+}
+
+// Reads up to n bytes; fewer only at the end of the file.  -1 on an error.
+ssize_t read_full(int fd, uint8_t* p, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd, p + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+bool write_full(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t r = ::write(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// The unfinished output file, for the signal handler to remove.
+char g_cleanup_path[4096];
+volatile std::sig_atomic_t g_cleanup_armed = 0;
+
+extern "C" void cleanup_on_signal(int sig) {
+  if (g_cleanup_armed) ::unlink(g_cleanup_path);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+// The output is written to a hidden temporary file beside the destination and
+// only takes the destination's name when it is complete.  Giving it the name
+// never replaces a file that appeared meanwhile.  The destructor removes an
+// unfinished temporary file.
+class Output {
+ public:
+  // `capacity`: the block size, at least the largest single space() asked.
+  explicit Output(size_t capacity) : buf_(capacity) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { discard(); }
+
+  bool create(const std::string& destination) {
+    dest_ = destination;
+    size_t slash = dest_.rfind('/');
+    if (dest_.empty() || dest_.back() == '/') return false;  // no file name
+    temp_ = (slash == std::string::npos ? std::string() : dest_.substr(0, slash + 1)) + ".postwrap-XXXXXX";
+    file_.fd = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (file_.fd < 0) return false;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(file_.fd, 0666 & ~mask);
+    if (temp_.size() < sizeof g_cleanup_path) {
+      std::memcpy(g_cleanup_path, temp_.c_str(), temp_.size() + 1);
+      g_cleanup_armed = 1;
+    }
+    return true;
+  }
+
+  // Room for n more bytes in the block buffer; n at most one block.
+  uint8_t* space(size_t n) {
+    if (used_ + n > buf_.size() && !flush()) used_ = 0;
+    return buf_.data() + used_;
+  }
+  void commit(size_t n) { used_ += n; }
+  bool put(const uint8_t* p, size_t n) {
+    std::memcpy(space(n), p, n);
+    commit(n);
+    return ok_;
+  }
+  bool flush() {
+    if (ok_ && used_ > 0 && !write_full(file_.fd, buf_.data(), used_)) ok_ = false;
+    used_ = 0;
+    return ok_;
+  }
+  bool ok() const { return ok_; }
+  int fd() const { return file_.fd; }
+  uint64_t size() const {
+    struct stat st {};
+    return ::fstat(file_.fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  }
+
+  enum class Publish { done, exists, failed };
+
+  // Closes the file and gives it the destination's name.
+  Publish publish() {
+    if (!flush()) return Publish::failed;
+    int fd = file_.fd;
+    file_.fd = -1;
+    if (::close(fd) != 0) return Publish::failed;
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, dest_.c_str(), RENAME_NOREPLACE) == 0) {
+      disarm();
+      return Publish::done;
+    }
+    if (errno == EEXIST) return Publish::exists;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Publish::failed;
+    // A file system without the no-replace rename: a hard link is never made
+    // over an existing name either.
+    if (::link(temp_.c_str(), dest_.c_str()) != 0) return errno == EEXIST ? Publish::exists : Publish::failed;
+    ::unlink(temp_.c_str());
+    disarm();
+    return Publish::done;
+  }
+
+  void discard() {
+    file_.reset();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    disarm();
+  }
+
+ private:
+  void disarm() {
+    g_cleanup_armed = 0;
+    temp_.clear();
+  }
+
+  Fd file_;
+  std::string dest_, temp_;
+  std::vector<uint8_t> buf_;
+  size_t used_ = 0;
+  bool ok_ = true;
+};
+
+// Reports a failed publish; returns 0 for the exit status.
+int say_publish_failure(Out& o, Output::Publish p, const char* t) {
+  if (p == Output::Publish::exists)
+    say_exists(o, t);
+  else
+    say_write_error(o, t);
+  return 0;
+}
+
+// Splits text into lines at LF; a CR before the LF belongs to the line end, so
+// text whose lines end in LF alone reads the same as text with CR LF.  A last
+// line without a line end still counts.
+struct Line {
+  const uint8_t* chars = nullptr;  // null when the line was too long to keep
+  uint64_t length = 0;             // without the line end
+  bool crlf = false;               // chars[length..length+1] is CR LF in memory
+};
+
+class LineReader {
+ public:
+  LineReader(int fd, uint64_t size) : fd_(fd), buf_((size < kReadBlock ? size : kReadBlock) + 2 * kKeepLine) {}
+
+  // The next line, or false at the end of the text or on a read error.
+  bool next(Line& line) {
+    uint64_t dropped = 0;  // bytes of an overlong line already let go
+    for (;;) {
+      uint8_t* s = buf_.data() + pos_;
+      size_t avail = end_ - pos_;
+      if (auto* nl = static_cast<uint8_t*>(std::memchr(s, '\n', avail))) {
+        size_t n = static_cast<size_t>(nl - s);
+        pos_ += n + 1;
+        return finish(line, s, n, dropped, true);
+      }
+      if (eof_ || error_) {
+        if (error_ || (avail == 0 && dropped == 0)) return false;
+        pos_ = end_;
+        return finish(line, s, avail, dropped, false);
+      }
+      if (avail > kKeepLine) {
+        dropped += avail;
+        pos_ = end_;
+      }
+      fill();
+    }
+  }
+  bool error() const { return error_; }
+
+ private:
+  static bool finish(Line& line, const uint8_t* s, size_t n, uint64_t dropped, bool lf) {
+    bool cr = n > 0 && s[n - 1] == '\r';
+    if (cr) --n;
+    line.length = dropped + n;
+    line.chars = dropped ? nullptr : s;
+    line.crlf = lf && cr;
+    return true;
+  }
+  void fill() {
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    for (;;) {
+      ssize_t r = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) error_ = true;
+      if (r == 0) eof_ = true;
+      if (r > 0) end_ += static_cast<size_t>(r);
+      return;
+    }
+  }
+
+  int fd_;
+  std::vector<uint8_t> buf_;
+  size_t pos_ = 0, end_ = 0;
+  bool eof_ = false, error_ = false;
+};
+
+// The first line of a text as a header.  Reports and returns false when it is
+// none.
+bool read_header(Out& o, LineReader& r, const char* s, ArmourHeader& h) {
+  Line line;
+  if (!r.next(line)) {
+    if (r.error())
+      say_read_error(o, s);
+    else
+      say_not_armour(o, s);
+    return false;
+  }
+  if (line.length != kLineChars) {
+    say_not_armour(o, s);
+    return false;
+  }
+  uint16_t stored = 0, computed = 0;
+  switch (parse_header_line(line.chars, h, stored, computed)) {
+    case HeaderCheck::ok:
+      return true;
+    case HeaderCheck::not_armour:
+      say_not_armour(o, s);
+      return false;
+    case HeaderCheck::bad_crc:
+      say(o, "\n\n Error in header line --> file CRC=%04x current CRC=%04x", stored, computed);
+      say(o, "\n Can't continue!  Please correct problem!\n");
+      return false;
+  }
+  return false;
+}
+
+// Checks shared by both directions before anything is opened for writing.
+bool check_names(Out& o, const char* s, const char* t) {
+  if (path_exists(t)) {
+    say_exists(o, t);
+    return false;
+  }
+  if (std::strcmp(s, t) == 0) {
+    say(o, "Files the same name!");
+    return false;
+  }
+  return true;
+}
+
+std::string base_name_of(const char* path) {
+  std::string p(path);
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+int encode(Out& o, const char* s, const char* t) {
+  if (!check_names(o, s, t)) return 0;
+  Source src;
+  if (!open_source(s, src)) {
+    say_cannot_open(o, s);
+    return 0;
+  }
+  if (src.size == 0) {
+    say_zero_length(o, s);
+    return 0;
+  }
+  if (src.size > kMaxLength) {
+    say(o, "\n \a%s is too large!  Invalid!\n", s);
+    return 0;
+  }
+  const size_t block_lines = block_lines_for(data_line_count(src.size));
+  Output dst(block_lines * kLineBytes);
+  if (!dst.create(t)) {
+    say_cannot_create(o, t);
+    return 0;
+  }
+  ArmourHeader h;
+  h.name = header_name_for(base_name_of(s));
+  h.stamp = dos_stamp_from_time(src.mtime);
+  h.length = src.size;
+  say(o, "\n\n Source: %s (%llu bytes)", s, ull(src.size));
+  say(o, "\n Destination: %s", t);
+
+  format_header_line(h, dst.space(kLineBytes));
+  dst.commit(kLineBytes);
+
+  // Exactly the length the header states is encoded: a source that shrinks
+  // meanwhile is a read error, bytes it gains are not part of this text.
+  std::unique_ptr<uint8_t[]> in(new uint8_t[block_lines * kBytesPerLine]);
+  uint64_t left = src.size;
+  size_t want = 0;
+  while (left > 0 && dst.ok()) {
+    want = left < block_lines * kBytesPerLine ? static_cast<size_t>(left) : block_lines * kBytesPerLine;
+    ssize_t got = read_full(src.file.fd, in.get(), want);
+    if (got != static_cast<ssize_t>(want)) {
+      say_read_error(o, s);
+      return 0;
+    }
+    left -= want;
+    size_t lines = want / kBytesPerLine;
+    encode_data_lines(in.get(), lines, dst.space(lines * kLineBytes));
+    dst.commit(lines * kLineBytes);
+  }
+  // The last line: the rest of the source, or only zeros.  Blocks hold whole
+  // lines, so the rest ends the last block read.
+  uint8_t last[kBytesPerLine] = {};
+  size_t rest = want % kBytesPerLine;
+  std::memcpy(last, in.get() + want - rest, rest);
+  encode_data_line(last, dst.space(kLineBytes));
+  dst.commit(kLineBytes);
+  if (!dst.flush()) {
+    say_write_error(o, t);
+    return 0;
+  }
+  uint64_t text_size = dst.size();
+  if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
+  say(o, "\n Length of email file (%s) is %llu bytes.", t, ull(text_size));
+  say(o, "\n\n");
+  return 1;
+}
+
+int decode(Out& o, const char* s, const char* t) {
+  if (!check_names(o, s, t)) return 0;
+  Source src;
+  if (!open_source(s, src)) {
+    say_cannot_open(o, s);
+    return 0;
+  }
+  if (src.size == 0) {
+    say_zero_length(o, s);
+    return 0;
+  }
+  // Text lines have at least 64 characters and the line end.
+  Output dst(block_lines_for(src.size / (kLineChars + 1) + 1) * kBytesPerLine);
+  if (!dst.create(t)) {
+    say_cannot_create(o, t);
+    return 0;
+  }
+  LineReader reader(src.file.fd, src.size);
+  ArmourHeader h;
+  if (!read_header(o, reader, s, h)) return 0;
+  say(o, "\n\n Source: %s (%llu bytes)", s, ull(src.size));
+  say(o, "\n Destination: %s (%llu bytes)", t, ull(h.length));
+
+  // Every line is checked, so that all damage is reported in one run; the
+  // output is kept only when nothing was wrong.
+  const uint64_t expected = data_line_count(h.length);
+  uint64_t lines = 0;
+  bool good = true;
+  uint8_t last[kBytesPerLine] = {};
+  Line line;
+  while (lines < expected && reader.next(line)) {
+    ++lines;
+    if (line.length != kLineChars) {
+      say(o, "\n\n Error in line --> %llu characters instead of 64", ull(line.length));
+      say(o, "\n Continuing to decode email.  Please correct problem!\n");
+      good = false;
+      continue;
+    }
+    const uint8_t* c = line.chars;
+    uint16_t stored = parse_hex4(c);
+    uint16_t computed = line.crlf ? crc16_arc(c + 4, 62) : data_line_crc(c + 4);
+    if (stored != computed) {
+      say(o, "\n\n Error in line --> file CRC=%04x current CRC=%04x", stored, computed);
+      say(o, "\n Continuing to decode email.  Please correct problem!\n");
+      good = false;
+      continue;
+    }
+    if (!good) continue;
+    uint8_t* out = dst.space(kBytesPerLine);
+    decode_data_chars(c + 4, out);
+    if (lines == expected) std::memcpy(last, out, kBytesPerLine);
+    dst.commit(kBytesPerLine);
+  }
+  if (reader.error()) {
+    say_read_error(o, s);
+    return 0;
+  }
+  src.file.reset();
+  if (lines < expected) {
+    say(o, "\n\n Input file is too short!  Some lines may have been lost during transmission!");
+    say(o, "\n Can't produce a valid output file due to data missing!  Please correct problem!\n");
+    good = false;
+  } else if (good) {
+    // The encoder pads the last line with zeros; anything else there means
+    // the lines are out of order or come from another text.
+    for (size_t i = static_cast<size_t>(h.length % kBytesPerLine); i < kBytesPerLine; ++i)
+      if (last[i] != 0) {
+        say(o, "\n\n Last line holds data past the end of the file!  Lines may be out of order!");
+        say(o, "\n Can't produce a valid output file!  Please correct problem!\n");
+        good = false;
+        break;
+      }
+  }
+  if (!good) {
+    say(o, "\n\n");
+    return 0;
+  }
+  if (!dst.flush() || ::ftruncate(dst.fd(), static_cast<off_t>(h.length)) != 0) {
+    say_write_error(o, t);
+    return 0;
+  }
+  struct timespec times[2] = {{0, UTIME_OMIT}, {time_from_dos_stamp(h.stamp), 0}};
+  ::futimens(dst.fd(), times);
+  if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
+  say(o, "\n\n");
+  return 1;
+}
+
+int decode_to_stored_name(Out& o, const char* s) {
+  ArmourHeader h;
+  {
+    Source src;
+    if (!open_source(s, src)) {
+      say(o, "Unable to open %s!\n", s);
+      say(o, "\n\n Can't continue!.\n");
+      return 0;
+    }
+    LineReader reader(src.file.fd, src.size);
+    if (!read_header(o, reader, s, h)) return 0;
+  }
+  if (!is_plain_file_name(h.name)) {
+    say(o, "Stored file name \"%s\" is not a plain file name!\n", printable(h.name).c_str());
+    say(o, "Can't continue!  Give a destination file name.\n");
+    return 0;
+  }
+  return decode(o, s, h.name.c_str());
+}
+
+}  // namespace
+
+int postwrap_encode(const char* source, const char* destination, std::FILE* out) {
+  Out o{out};
+  int status = encode(o, source, destination);
+  if (o.last != '\n') say(o, "\n");
+  std::fflush(out);
+  return status;
+}
+
+int postwrap_decode(const char* source, const char* destination, std::FILE* out) {
+  Out o{out};
+  int status = destination ? decode(o, source, destination) : decode_to_stored_name(o, source);
+  if (o.last != '\n') say(o, "\n");
+  std::fflush(out);
+  return status;
+}
+
+int run_postwrap(int argc, const char* const* argv, std::FILE* out) {
+  std::fputs("Postwrap v1.00 - Krypsafe mail armour\n", out);
+  char mode = argc >= 2 && argv[1][0] && !argv[1][1] ? argv[1][0] : 0;
+  if ((mode == 'E' || mode == 'e') && argc == 4) return postwrap_encode(argv[2], argv[3], out);
+  if ((mode == 'D' || mode == 'd') && (argc == 3 || argc == 4))
+    return postwrap_decode(argv[2], argc == 4 ? argv[3] : nullptr, out);
+  std::fputs("\n\nUseage:  Postwrap <mode E=Encode D=Decode> <source file> <dest file>", out);
+  std::fputs("\n\nNotes:   Leave destination file blank on decode to use initial file's name.", out);
+  std::fputs("\n         Postwrap provides extensive error checking via built in CRCs.", out);
+  std::fputs("\n", out);
+  std::fflush(out);
+  return 1;
+}
+
+void install_cleanup_handlers() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(sig, cleanup_on_signal);
+}
+
+}  // namespace krf

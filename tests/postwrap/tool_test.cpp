@@ -1,0 +1,467 @@
+// Runs the built postwrap program on temporary directories and checks what a
+// user sees: the files, their dates, the messages and the exit status.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/crc16.hpp"
+#include "common/dos_time.hpp"
+#include "postwrap/armour.hpp"
+
+namespace krf {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner = "Postwrap v1.00 - Krypsafe mail armour\n";
+const std::string kUsage =
+    "\n\nUseage:  Postwrap <mode E=Encode D=Decode> <source file> <dest file>"
+    "\n\nNotes:   Leave destination file blank on decode to use initial file's name."
+    "\n         Postwrap provides extensive error checking via built in CRCs."
+    "\n";
+
+struct Outcome {
+  int status = -1;  // exit status, or -1 when the program did not exit
+  std::string out;
+};
+
+std::string hex4(unsigned v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%04x", v);
+  return b;
+}
+
+std::string random_bytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+// A whole text built with the library, for headers the encoder never writes.
+std::string make_text(const std::string& stored_name, const std::string& data, DosStamp stamp = {0x5a3c, 0x7b21}) {
+  ArmourHeader h{stored_name, stamp, data.size()};
+  std::string text(kLineBytes, '\0');
+  format_header_line(h, reinterpret_cast<uint8_t*>(text.data()));
+  for (size_t pos = 0; pos <= data.size(); pos += kBytesPerLine) {
+    uint8_t in[kBytesPerLine] = {};
+    std::memcpy(in, data.data() + pos, std::min(kBytesPerLine, data.size() - pos));
+    uint8_t line[kLineBytes];
+    encode_data_line(in, line);
+    text.append(reinterpret_cast<char*>(line), kLineBytes);
+  }
+  return text;
+}
+
+std::string crlf_to_lf(const std::string& s) {
+  std::string r;
+  r.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) r += s[i];
+  return r;
+}
+
+class PostwrapTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "postwrap-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    dir_ = root_ + "/work";
+    ASSERT_EQ(mkdir(dir_.c_str(), 0777), 0);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  void put(const std::string& name, const std::string& bytes) {
+    std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
+    f << bytes;
+    ASSERT_TRUE(f.good());
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream f(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  void set_mtime(const std::string& name, time_t t) {
+    struct timespec ts[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), ts, 0), 0);
+  }
+  time_t mtime(const std::string& name) const {
+    struct stat st {};
+    return lstat(path(name).c_str(), &st) == 0 ? st.st_mtime : -1;
+  }
+
+  // The names in the work directory, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Only these names in the work directory, and nothing written beside it.
+  void expect_only(std::vector<std::string> names) const {
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(entries(), names);
+    std::vector<std::string> outer;
+    for (const auto& e : fs::directory_iterator(root_)) outer.push_back(e.path().filename().string());
+    EXPECT_EQ(outer, std::vector<std::string>{"work"});
+  }
+
+  // Runs postwrap in the work directory with a umask of 022.  A program that
+  // hangs is ended by an alarm and shows up as status -1.
+  Outcome run(const std::vector<std::string>& args) const {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      umask(022);
+      alarm(60);
+      std::vector<char*> argv{const_cast<char*>("postwrap")};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(POSTWRAP_EXE, argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    Outcome r;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    return r;
+  }
+
+  std::string root_, dir_;
+};
+
+// 2019-03-04 05:06:08 local time: an even second, so DOS keeps it exactly.
+time_t sample_time() {
+  struct tm t {};
+  t.tm_year = 119;
+  t.tm_mon = 2;
+  t.tm_mday = 4;
+  t.tm_hour = 5;
+  t.tm_min = 6;
+  t.tm_sec = 8;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+// ------------------------------------------------------------ round trips
+
+class PostwrapRoundTrip : public PostwrapTool, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(PostwrapRoundTrip, EncodesAndDecodesBackWithCrLfAndWithLfAlone) {
+  const size_t n = GetParam();
+  const std::string data = random_bytes(n, static_cast<unsigned>(n));
+  put("src.bin", data);
+  set_mtime("src.bin", sample_time());
+
+  Outcome e = run({"E", "src.bin", "mail.txt"});
+  ASSERT_EQ(e.status, 1) << e.out;
+  const uint64_t text_size = 66 * (n / 45 + 2);
+  EXPECT_EQ(e.out, kBanner + "\n\n Source: src.bin (" + std::to_string(n) + " bytes)\n Destination: mail.txt" +
+                       "\n Length of email file (mail.txt) is " + std::to_string(text_size) + " bytes.\n\n");
+  const std::string text = get("mail.txt");
+  ASSERT_EQ(text.size(), text_size);
+
+  put("lf.txt", crlf_to_lf(text));
+  for (const char* source : {"mail.txt", "lf.txt"}) {
+    SCOPED_TRACE(source);
+    Outcome d = run({"D", source, "out.bin"});
+    ASSERT_EQ(d.status, 1) << d.out;
+    EXPECT_EQ(d.out, kBanner + "\n\n Source: " + source + " (" + std::to_string(get(source).size()) +
+                         " bytes)\n Destination: out.bin (" + std::to_string(n) + " bytes)\n\n");
+    EXPECT_TRUE(get("out.bin") == data);
+    EXPECT_EQ(mtime("out.bin"), sample_time());
+    struct stat st {};
+    ASSERT_EQ(stat(path("out.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    expect_only({"src.bin", "mail.txt", "lf.txt", "out.bin"});
+    fs::remove(path("out.bin"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTheLine, PostwrapRoundTrip,
+                         ::testing::Values(1, 44, 45, 46, 90, 91, 3 * 1024 * 1024 + 7));
+
+// ------------------------------------------------------------- the layout
+
+TEST_F(PostwrapTool, OneAndFortyFiveByteSourcesGiveTheirLines) {
+  const std::string zero_chars(60, '`');
+  const std::string zero_line = hex4(crc16_arc((zero_chars + "\r\n").data(), 62)) + zero_chars + "\r\n";
+
+  put("one", "A");
+  ASSERT_EQ(run({"e", "one", "one.txt"}).status, 1);
+  const std::string one = get("one.txt");
+  ASSERT_EQ(one.size(), 132u);
+  EXPECT_EQ(one.substr(11, 12), "one/////////");
+  EXPECT_EQ(one.substr(31, 12), "000000000001");
+  // 'A' is 010000 01 -> "00", then the 44 zero bytes.
+  EXPECT_EQ(one.substr(66 + 4, 60), "00" + std::string(58, '`'));
+  EXPECT_EQ(one.substr(130), "\r\n");
+
+  put("fortyfive", std::string(45, 'z'));
+  ASSERT_EQ(run({"E", "fortyfive", "ff.txt"}).status, 1);
+  const std::string ff = get("ff.txt");
+  ASSERT_EQ(ff.size(), 198u);
+  EXPECT_EQ(ff.substr(31, 12), "000000000045");
+  EXPECT_EQ(ff.substr(132), zero_line);
+}
+
+// ------------------------------------------------------- stored file names
+
+TEST_F(PostwrapTool, DecodesIntoTheStoredNameWithItsDateAndTime) {
+  struct Case {
+    const char* host;
+    const char* stored;
+  } cases[] = {{"REPORT.~00", "REPORT.~00"}, {"a very long name.tar.gz", "AVERYL~1.GZ"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    const std::string data = random_bytes(200, 3);
+    put(c.host, data);
+    set_mtime(c.host, sample_time());
+    ASSERT_EQ(run({"E", c.host, "mail.txt"}).status, 1);
+    fs::remove(path(c.host));
+
+    const std::string text = get("mail.txt");
+    std::string field = std::string(c.stored) + std::string(12 - std::strlen(c.stored), '/');
+    EXPECT_EQ(text.substr(11, 12), field);
+    DosStamp stamp = dos_stamp_from_time(sample_time());
+    EXPECT_EQ(text.substr(23, 8), hex4(stamp.date) + hex4(stamp.time));
+
+    Outcome d = run({"D", "mail.txt"});
+    ASSERT_EQ(d.status, 1) << d.out;
+    EXPECT_NE(d.out.find(std::string("\n Destination: ") + c.stored + " (200 bytes)"), std::string::npos);
+    EXPECT_TRUE(get(c.stored) == data);
+    EXPECT_EQ(mtime(c.stored), time_from_dos_stamp(stamp));
+    expect_only({"mail.txt", c.stored});
+    fs::remove(path(c.stored));
+    fs::remove(path("mail.txt"));
+  }
+}
+
+TEST_F(PostwrapTool, RefusesHostileStoredNamesAndWritesNothing) {
+  const char* names[] = {"..", ".", "", "   ", "a\\b", "C:EVIL", "esc\x1b[2J", "del\x7F"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    put("mail.txt", make_text(name, "payload"));
+    Outcome d = run({"D", "mail.txt"});
+    EXPECT_EQ(d.status, 0);
+    EXPECT_NE(d.out.find("is not a plain file name!\nCan't continue!"), std::string::npos) << d.out;
+    EXPECT_EQ(d.out.find('\x1b'), std::string::npos) << "control characters reach the terminal";
+    expect_only({"mail.txt"});
+  }
+  // Named explicitly, the same text decodes.
+  put("mail.txt", make_text("..", "payload"));
+  ASSERT_EQ(run({"D", "mail.txt", "payload.bin"}).status, 1);
+  EXPECT_EQ(get("payload.bin"), "payload");
+}
+
+// ---------------------------------------------------------- damaged text
+
+TEST_F(PostwrapTool, ChangedCharactersAreReportedLineByLine) {
+  std::string text = make_text("X", random_bytes(100, 9));
+  std::vector<std::string> expected_reports;
+  for (size_t line : {1, 3}) {
+    size_t at = 66 * line + 20;
+    text[at] = text[at] == 'A' ? 'B' : 'A';
+    unsigned stored = parse_hex4(reinterpret_cast<const uint8_t*>(text.data() + 66 * line));
+    unsigned computed = crc16_arc(text.data() + 66 * line + 4, 62);
+    expected_reports.push_back("\n\n Error in line --> file CRC=" + hex4(stored) + " current CRC=" + hex4(computed) +
+                               "\n Continuing to decode email.  Please correct problem!\n");
+  }
+  put("mail.txt", text);
+  Outcome d = run({"D", "mail.txt", "out.bin"});
+  EXPECT_EQ(d.status, 0);
+  EXPECT_EQ(d.out, kBanner + "\n\n Source: mail.txt (264 bytes)\n Destination: out.bin (100 bytes)" +
+                       expected_reports[0] + expected_reports[1] + "\n\n");
+  expect_only({"mail.txt"});
+}
+
+TEST_F(PostwrapTool, DamagedShortReorderedAndForeignTextsFailWithoutOutput) {
+  const std::string good = make_text("X", random_bytes(100, 5));  // header and 3 data lines
+  auto without_line = [&](size_t n) { return good.substr(0, 66 * n) + good.substr(66 * (n + 1)); };
+  auto swapped = [&](size_t a, size_t b) {
+    std::string t = good;
+    std::swap_ranges(t.begin() + 66 * a, t.begin() + 66 * (a + 1), t.begin() + 66 * b);
+    return t;
+  };
+  std::string bad_header = good;
+  bad_header[35] = '9';
+  const std::string too_short = "\n\n Input file is too short!  Some lines may have been lost during transmission!"
+                                "\n Can't produce a valid output file due to data missing!  Please correct problem!\n";
+  const std::string foreign = "mail.txt is not an Krypsafe email file!\nCan't continue!\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"last line deleted", without_line(3), too_short},
+      {"middle line deleted", without_line(2), too_short},
+      {"cut inside the last line", good.substr(0, good.size() - 30), "36 characters instead of 64"},
+      {"header only", good.substr(0, 66), too_short},
+      {"header cut short", good.substr(0, 40), foreign},
+      {"header not first", swapped(0, 1), foreign},
+      {"padded line not last", swapped(2, 3), "Lines may be out of order!"},
+      {"header damaged", bad_header, "\n\n Error in header line --> file CRC="},
+      {"a character lost", good.substr(0, 100) + good.substr(101), "63 characters instead of 64"},
+      {"binary", random_bytes(5000, 1), foreign},
+      {"binary without line ends", std::string(300000, 'x'), foreign},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("mail.txt", c.text);
+    Outcome d = run({"D", "mail.txt", "out.bin"});
+    EXPECT_EQ(d.status, 0);
+    EXPECT_NE(d.out.find(c.message), std::string::npos) << d.out;
+    expect_only({"mail.txt"});
+  }
+}
+
+TEST_F(PostwrapTool, TextVariantsMailLeavesBehindStillDecode) {
+  const std::string data = random_bytes(130, 8);
+  const std::string text = make_text("X", data);
+  std::string upper = text;
+  for (size_t line = 0; line < upper.size(); line += 66)
+    for (size_t i = 0; i < 4; ++i) upper[line + i] = static_cast<char>(std::toupper(upper[line + i]));
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"no line end after the last line", text.substr(0, text.size() - 2)},
+      {"LF alone, no line end after the last line", crlf_to_lf(text).substr(0, crlf_to_lf(text).size() - 1)},
+      {"mixed line ends", text.substr(0, 132) + crlf_to_lf(text.substr(132))},
+      {"lines after the text", text + "\r\n-- \r\nA signature\r\n"},
+      {"upper-case CRCs", upper},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("mail.txt", c.text);
+    Outcome d = run({"D", "mail.txt", "out.bin"});
+    EXPECT_EQ(d.status, 1) << d.out;
+    EXPECT_TRUE(get("out.bin") == data);
+    fs::remove(path("out.bin"));
+  }
+}
+
+// -------------------------------------------------- sources and destinations
+
+TEST_F(PostwrapTool, ExistingDestinationsAreNeverReplaced) {
+  put("src.bin", "data");
+  ASSERT_EQ(run({"E", "src.bin", "mail.txt"}).status, 1);
+  put("dest", "keep");
+  ASSERT_EQ(symlink("nowhere", path("dangling").c_str()), 0);
+  const std::vector<std::vector<std::string>> runs = {
+      {"E", "src.bin", "dest"}, {"D", "mail.txt", "dest"}, {"E", "src.bin", "dangling"}, {"D", "mail.txt", "src.bin"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[2]);
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner + "\nDestination " + args[2] +
+                         " already exists!\n\n\n Either choose a new name or delete the destination file!\n");
+  }
+  EXPECT_EQ(get("dest"), "keep");
+  EXPECT_EQ(get("src.bin"), "data");
+  expect_only({"src.bin", "mail.txt", "dest", "dangling"});
+}
+
+TEST_F(PostwrapTool, BadSourcesFailWithTheirMessages) {
+  put("empty", "");
+  ASSERT_EQ(mkdir(path("folder").c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
+  const std::string cannot_open = "\n Unable to open %s \n\n\n Press any key to continue.\n";
+  const std::string cannot_open_bare = "Unable to open %s!\n\n\n Can't continue!.\n";
+  struct Case {
+    const char* source;
+    std::string encode_message, decode_message, decode_bare_message;
+  } cases[] = {
+      {"missing", cannot_open, cannot_open, cannot_open_bare},
+      {"folder", cannot_open, cannot_open, cannot_open_bare},
+      {"fifo", cannot_open, cannot_open, cannot_open_bare},
+      {"empty", "\n \a%s is zero length!  Invalid!\n", "\n \a%s is zero length!  Invalid!\n",
+       "%s is not an Krypsafe email file!\nCan't continue!\n"},
+  };
+  auto fill = [](std::string m, const std::string& name) { return m.replace(m.find("%s"), 2, name); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    Outcome e = run({"E", c.source, "out"});
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.out, kBanner + fill(c.encode_message, c.source));
+    Outcome d = run({"D", c.source, "out"});
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.out, kBanner + fill(c.decode_message, c.source));
+    Outcome b = run({"D", c.source});
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.out, kBanner + fill(c.decode_bare_message, c.source));
+  }
+  expect_only({"empty", "folder", "fifo"});
+}
+
+TEST_F(PostwrapTool, UnreadableSourceAndUnwritableDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  put("secret", "x");
+  chmod(path("secret").c_str(), 0);
+  Outcome e = run({"E", "secret", "out"});
+  EXPECT_EQ(e.status, 0);
+  EXPECT_NE(e.out.find("Unable to open secret"), std::string::npos);
+  put("src", "x");
+  ASSERT_EQ(mkdir(path("locked").c_str(), 0555), 0);
+  Outcome c = run({"E", "src", "locked/out"});
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.out, kBanner + "\n \aUnable to create locked/out!\n");
+  EXPECT_TRUE(fs::is_empty(path("locked")));
+}
+
+TEST_F(PostwrapTool, DestinationThatCannotBeCreated) {
+  put("src.bin", "data");
+  ASSERT_EQ(run({"E", "src.bin", "mail.txt"}).status, 1);
+  for (const auto& args : std::vector<std::vector<std::string>>{{"E", "src.bin", "nodir/out"},
+                                                                {"D", "mail.txt", "nodir/out"},
+                                                                {"E", "src.bin", ""}}) {
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner + "\n \aUnable to create " + args[2] + "!\n");
+  }
+  Outcome same = run({"E", "new", "new"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, kBanner + "Files the same name!\n");
+  expect_only({"src.bin", "mail.txt"});
+}
+
+TEST_F(PostwrapTool, AnythingElsePrintsTheUsageWithStatusOne) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"E"}, {"E", "a"}, {"X", "a", "b"}, {"E", "a", "b", "c"}, {"EE", "a", "b"}, {"", "a", "b"}, {"-e", "a", "b"}};
+  for (const auto& args : cases) {
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kBanner + kUsage);
+  }
+  expect_only({});
+}
+
+}  // namespace
+}  // namespace krf
