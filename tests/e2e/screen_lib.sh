@@ -4,6 +4,7 @@ set -u
 export LC_ALL=C.UTF-8
 sock="krf-screen-$$-${RANDOM}"
 tmp=$(mktemp -d)
+export TMUX_TMPDIR="$tmp"  # the server socket goes with the rest
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
 cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$tmp"; }
 trap cleanup EXIT
