@@ -15,10 +15,19 @@ namespace {
 
 constexpr int kEntries = 10000;
 
+// Removes the tree when the program ends.
+struct TreeRemover {
+  std::string root;
+  ~TreeRemover() {
+    std::error_code ec;
+    if (!root.empty()) std::filesystem::remove_all(root, ec);
+  }
+};
+
 // Half plain 8.3 names, half long mixed-case names that need aliases, and a
 // few directories.
 const std::string& big_tree() {
-  static std::string root = [] {
+  static TreeRemover tree{[] {
     char tmpl[] = "/tmp/krf_dosfs_bench_XXXXXX";
     if (!::mkdtemp(tmpl)) std::abort();
     std::string r = tmpl;
@@ -32,10 +41,9 @@ const std::string& big_tree() {
       const int fd = ::open((r + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
       if (fd >= 0) ::close(fd);
     }
-    std::atexit([] { std::filesystem::remove_all(root); });
     return r;
-  }();
-  return root;
+  }()};
+  return tree.root;
 }
 
 void BM_ListDirectory(benchmark::State& state) {
