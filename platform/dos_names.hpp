@@ -1,0 +1,46 @@
+// DOS 8.3 names: validity, wildcard matching, and the names a host directory
+// shows under.
+//
+// A host name that is a valid 8.3 name and unique in its directory when
+// upper-cased shows as itself upper-cased.  Every other name (long, with
+// blanks or odd characters, starting with a period, or clashing with another
+// name that differs only in case) shows as an alias NAME~N.EXT.  Aliases are
+// worked out from the whole directory at once, in the byte order of the host
+// names, so a directory that does not change shows the same aliases every
+// time, and an alias never equals the upper-cased form of any host name in it.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace krf {
+
+// 'a'..'z' to 'A'..'Z'; every other byte unchanged.
+inline char dos_upcase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+std::string dos_upcase(std::string_view s);
+
+// A character DOS accepts in a file name (either case): letters, digits and
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~.  Bytes from 80h up are not accepted: host
+// names are UTF-8, and a name the user types in code page 437 would not find
+// its way back to the same host bytes.
+bool dos_name_char(char c);
+
+// A valid 8.3 name: one to eight name characters, then optionally a period
+// and one to three more.  "." and ".." are not names.
+bool dos_valid_name(std::string_view name);
+
+// DOS wildcard matching of an 8.3 name against a pattern.  Name and extension
+// are matched separately, each blank-padded to 8 and 3 characters: '*' fills
+// the rest of its part with '?', and '?' matches any one character or the
+// padding, so "A?" finds "A" and "AB" but "A?C" does not find "AC".  A pattern
+// without a period has an empty extension ("*" finds only names without one).
+// Characters beyond 8 (name) or 3 (extension) in the pattern are ignored.
+// "." and ".." match as the single parts "." and "..", blank-padded.
+// Case is ignored.
+bool dos_match(std::string_view pattern, std::string_view name);
+
+// The names a directory's entries show under, one per host name, in the same
+// order as the input.  Host names must be distinct and must not be "." or "..".
+std::vector<std::string> dos_display_names(const std::vector<std::string>& host_names);
+
+}  // namespace krf

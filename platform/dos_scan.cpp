@@ -1,0 +1,142 @@
+#include "platform/dos_scan.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/dos_names.hpp"
+
+namespace krf {
+
+std::string host_join(const std::string& host_dir, std::string_view name) {
+  std::string out = host_dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+bool host_listable(const std::string& host_path, bool& is_dir) {
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) != 0) return false;  // missing, or a broken link
+  is_dir = S_ISDIR(st.st_mode);
+  return is_dir || S_ISREG(st.st_mode);
+}
+
+namespace {
+
+struct DirCloser {
+  DIR* d;
+  ~DirCloser() {
+    if (d) ::closedir(d);
+  }
+};
+
+}  // namespace
+
+DosErr dos_scan_dir(const std::string& host_dir, std::vector<HostEntry>& out) {
+  out.clear();
+  DirCloser dir{::opendir(host_dir.c_str())};
+  if (!dir.d) {
+    const DosErr e = dos_error_from_errno(errno);
+    return e == DosErr::file_not_found ? DosErr::path_not_found : e;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* de = ::readdir(dir.d);
+    if (!de) {
+      if (errno != 0) return dos_error_from_errno(errno);
+      break;
+    }
+    const std::string_view name = de->d_name;
+    if (name == "." || name == "..") continue;
+    HostEntry entry;
+    switch (de->d_type) {
+      case DT_REG: break;
+      case DT_DIR: entry.is_dir = true; break;
+      case DT_LNK:
+      case DT_UNKNOWN:
+        if (!host_listable(host_join(host_dir, name), entry.is_dir)) continue;
+        break;
+      default: continue;  // devices, FIFOs, sockets
+    }
+    entry.host = name;
+    out.push_back(std::move(entry));
+  }
+  std::vector<std::string> names;
+  names.reserve(out.size());
+  for (const auto& e : out) names.push_back(e.host);
+  std::vector<std::string> shown = dos_display_names(names);
+  for (size_t i = 0; i < out.size(); ++i) out[i].shown = std::move(shown[i]);
+  return DosErr::ok;
+}
+
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (dos_upcase(a[i]) != dos_upcase(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+DosErr dos_lookup(const std::string& host_dir, std::string_view component, std::string& host_child, bool& is_dir,
+                  std::string* shown) {
+  if (component.empty() || component.find_first_of("*?/") != std::string_view::npos || component == "." ||
+      component == "..")
+    return DosErr::file_not_found;
+
+  // An entry whose host name is exactly the component is the one it names:
+  // no other entry can show under that name, since aliases never equal a
+  // host name upper-cased.  That saves reading the directory when the shown
+  // name is not wanted.
+  if (!shown) {
+    std::string direct = host_join(host_dir, component);
+    if (host_listable(direct, is_dir)) {
+      host_child = std::move(direct);
+      return DosErr::ok;
+    }
+  }
+
+  std::vector<HostEntry> entries;
+  const DosErr e = dos_scan_dir(host_dir, entries);
+  if (e != DosErr::ok) return e;
+  const HostEntry* exact = nullptr;
+  const HostEntry* folded = nullptr;
+  for (const auto& entry : entries) {
+    if (entry.shown.size() == component.size() && equal_ignoring_case(entry.shown, component)) {
+      host_child = host_join(host_dir, entry.host);
+      if (shown) *shown = entry.shown;
+      is_dir = entry.is_dir;
+      return DosErr::ok;
+    }
+    if (entry.host == component) exact = &entry;
+    else if (equal_ignoring_case(entry.host, component) && (!folded || entry.host < folded->host)) folded = &entry;
+  }
+  const HostEntry* hit = exact ? exact : folded;
+  if (!hit) return DosErr::file_not_found;
+  host_child = host_join(host_dir, hit->host);
+  if (shown) *shown = hit->shown;
+  is_dir = hit->is_dir;
+  return DosErr::ok;
+}
+
+void dos_path_components(std::string_view full, int& drive, std::vector<std::string>& components) {
+  drive = dos_upcase(full[0]) - 'A';
+  components.clear();
+  std::string_view rest = full.substr(2);
+  while (!rest.empty()) {
+    if (rest.front() == '\\') {
+      rest.remove_prefix(1);
+      continue;
+    }
+    const size_t end = rest.find('\\');
+    components.emplace_back(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+  }
+}
+
+}  // namespace krf
