@@ -6,9 +6,30 @@
 #pragma once
 #include <cstdint>
 
+#include "macros/macro_record.hpp"
 #include "platform/term_keycodes.hpp"
 
 namespace krf {
+
+inline constexpr int kKeyQueueSlots = 1999;
+inline constexpr int kBlankerTicks = 5460;  // five minutes
+
+// The key-input and macro state: one global record.
+struct MacroState {
+  KeyCode queue[kKeyQueueSlots] = {};  // typed ahead, or queued by playback
+  uint16_t read_index = 0;             // next slot to take
+  uint16_t write_index = 0;            // next free slot; empty when read >= write
+  uint16_t in_help = 0;                // help viewer (or the blanker's wake-up) running
+  uint16_t playback = 0;               // queued keys come from a macro
+  uint16_t key_counter = 0;            // recording: keys recorded; else keys playback still owns
+  uint16_t in_macro_menu = 0;          // Alt+= is then an ordinary key
+  KeyCode recording_buffer[kMacroMaxKeys + 1] = {};  // recorded keys, 0-terminated
+  uint16_t recording = 0;
+  uint32_t blanker_deadline = 0;       // tick count at which the blanker starts
+  uint16_t blanker_armed = 0;          // cleared by every key read from the keyboard
+  MacroRecord current_macro;           // last loaded, or being assembled for writing
+};
+extern MacroState macro_state;
 
 // The next key for the caller.
 KeyCode get_key();
@@ -48,5 +69,9 @@ struct KeyHooks {
   void (*macro_menu)() = nullptr;  // Alt+=, and the end of a recording
 };
 void key_set_hooks(const KeyHooks& hooks);
+
+// Everything of the key layer back to its start values: the state, the
+// hooks and macro_file_name "KRF.MAC" (tests).
+void key_input_reset_all();
 
 }  // namespace krf

@@ -55,6 +55,8 @@ class HeadlessBackend : public TermBackend {
   std::string dump() const;
 
   void set_mouse_present(bool present) { mouse_.present = present; }
+  // A terminal without colour (the monochrome screen).
+  void set_colour(bool colour) { colour_ = colour; }
 
   // ---- TermBackend ----
   void present(const ScreenImage& image) override;

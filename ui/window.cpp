@@ -28,7 +28,7 @@ void draw_title(const Window& w) {
   const int length = int(std::strlen(w.title.get()));
   int column = w.left + ((w.right - w.left) - length + 2) / 2;
   for (int i = 0; i < length; ++i, ++column) {
-    if (column < w.left || column > w.right) continue;  // never outside the window
+    if (column <= w.left || column >= w.right) continue;  // never over the corners or outside
     video_memory[w.top * kScreenColumns + column] = make_cell(uint8_t(w.title[i]), uint8_t(w.frame_attribute));
   }
   video_touch();
