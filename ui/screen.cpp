@@ -17,7 +17,7 @@ bool screen_open(std::string* error) {
 }
 
 void screen_close() {
-  if (TermBackend* be = term_backend()) video_present(true), (void)be;
+  video_present(true);
   term_ncurses_close();
 }
 
