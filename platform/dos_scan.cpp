@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <mutex>
 
 #include "platform/dos_names.hpp"
 
@@ -35,7 +37,29 @@ struct DirCloser {
 
 }  // namespace
 
-DosErr dos_scan_dir(const std::string& host_dir, std::vector<HostEntry>& out) {
+namespace {
+
+// The last directory read with its shown names, kept while the directory's
+// modification time stays the same.  A directory changed within the last two
+// seconds is not kept: its time may not yet show a change made in the same
+// clock tick.
+struct ScanCache {
+  std::mutex lock;
+  std::string dir;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  std::vector<HostEntry> entries;
+};
+
+ScanCache& scan_cache() {
+  static ScanCache cache;
+  return cache;
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+DosErr read_dir(const std::string& host_dir, std::vector<HostEntry>& out) {
   out.clear();
   DirCloser dir{::opendir(host_dir.c_str())};
   if (!dir.d) {
@@ -64,11 +88,41 @@ DosErr dos_scan_dir(const std::string& host_dir, std::vector<HostEntry>& out) {
     entry.host = name;
     out.push_back(std::move(entry));
   }
+  return DosErr::ok;
+}
+
+}  // namespace
+
+DosErr dos_scan_dir(const std::string& host_dir, std::vector<HostEntry>& out) {
+  struct stat st;
+  if (::stat(host_dir.c_str(), &st) != 0) {
+    const DosErr e = dos_error_from_errno(errno);
+    return e == DosErr::file_not_found ? DosErr::path_not_found : e;
+  }
+  ScanCache& cache = scan_cache();
+  {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    if (cache.dir == host_dir && cache.dev == st.st_dev && cache.ino == st.st_ino && same_time(cache.mtime, st.st_mtim)) {
+      out = cache.entries;
+      return DosErr::ok;
+    }
+  }
+  timespec started{};
+  clock_gettime(CLOCK_REALTIME, &started);
+  if (const DosErr e = read_dir(host_dir, out); e != DosErr::ok) return e;
   std::vector<std::string> names;
   names.reserve(out.size());
   for (const auto& e : out) names.push_back(e.host);
   std::vector<std::string> shown = dos_display_names(names);
   for (size_t i = 0; i < out.size(); ++i) out[i].shown = std::move(shown[i]);
+  if (started.tv_sec - st.st_mtim.tv_sec >= 2) {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.dir = host_dir;
+    cache.dev = st.st_dev;
+    cache.ino = st.st_ino;
+    cache.mtime = st.st_mtim;
+    cache.entries = out;
+  }
   return DosErr::ok;
 }
 
@@ -78,6 +132,16 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (dos_upcase(a[i]) != dos_upcase(b[i])) return false;
+  return true;
+}
+
+// Whether a name could be an alias: its name part ends in '~' and digits.
+bool alias_like(std::string_view name) {
+  const std::string_view base = name.substr(0, name.find('.'));
+  const size_t tilde = base.rfind('~');
+  if (tilde == std::string_view::npos || tilde == 0 || tilde + 1 == base.size()) return false;
+  for (size_t i = tilde + 1; i < base.size(); ++i)
+    if (base[i] < '0' || base[i] > '9') return false;
   return true;
 }
 
@@ -101,8 +165,10 @@ DosErr dos_lookup(const std::string& host_dir, std::string_view component, std::
     }
   }
 
+  // A name that cannot be an alias can only match a host name, ignoring
+  // case; that needs one pass over the directory and no aliases.
   std::vector<HostEntry> entries;
-  const DosErr e = dos_scan_dir(host_dir, entries);
+  const DosErr e = (!shown && !alias_like(component)) ? read_dir(host_dir, entries) : dos_scan_dir(host_dir, entries);
   if (e != DosErr::ok) return e;
   const HostEntry* exact = nullptr;
   const HostEntry* folded = nullptr;

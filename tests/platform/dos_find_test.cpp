@@ -132,6 +132,22 @@ TEST_F(DosTree, FindFirstAndNextWalkTheMatchesThenStop) {
   EXPECT_EQ(dos_find_first("B:\\*.*", 0x21, find, e), DosErr::invalid_drive);
 }
 
+TEST_F(DosTree, ListingFollowsChangesToAnUnchangedLookingDirectory) {
+  // A directory last changed long ago may have its names remembered between
+  // readings; a change to it must still show at once.
+  dir("old");
+  file("old/First Long Name.txt", "first");
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, host("old").c_str(), long_ago, 0), 0);
+  EXPECT_EQ(names("C:\\OLD\\*.*", 0x21), (std::vector<std::string>{"FIRSTL~1.TXT"}));
+  EXPECT_EQ(read_all("C:\\OLD\\FIRSTL~1.TXT"), "first");
+
+  file("old/First Long Name Too.txt", "second");  // sorts before the first: takes ~1
+  EXPECT_EQ(names("C:\\OLD\\*.*", 0x21), (std::vector<std::string>{"FIRSTL~1.TXT", "FIRSTL~2.TXT"}));
+  EXPECT_EQ(read_all("C:\\OLD\\FIRSTL~1.TXT"), "second");
+  EXPECT_EQ(read_all("C:\\OLD\\FIRSTL~2.TXT"), "first");
+}
+
 TEST_F(DosTree, DatesAreLocalAndClampedToTheDosRange) {
   setenv("TZ", "UTC0", 1);
   tzset();
