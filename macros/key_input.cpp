@@ -318,8 +318,10 @@ KeyCode get_key() {
       continue;
     }
 
-    // Repeat compression: a held key queues copies that are not wanted.
-    if (!s.playback)
+    // Repeat compression: a held cursor or function key queues copies that
+    // would overshoot.  Keys with a character are never compressed: typed or
+    // pasted text ("aabb", a key with doubled letters) must arrive whole.
+    if (!s.playback && k >= 0x100)
       while (!queue_empty() && s.queue[s.read_index] == k) ++s.read_index;
 
     if (!s.recording) {

@@ -47,6 +47,13 @@ TEST_F(KeyInputTest, HeldKeyIsCompressedButPlaybackDeliversEveryKey) {
   EXPECT_EQ(term.bells(), 0);
 }
 
+TEST_F(KeyInputTest, TypedAheadTextKeepsItsDoubledLetters) {
+  // Pasted or fast-typed text arrives in one read; a key such as "aabb11"
+  // must not lose its doubled characters.
+  term.queue_text("aabb11\r\r");
+  EXPECT_EQ(keys(8), text_keys("aabb11\r\r"));
+}
+
 TEST_F(KeyInputTest, MacroKeysComeBeforeTypedAheadKeys) {
   write_file({record(key_shift_f(2), {'x'}), record(key_shift_f(1), text_keys("xyz"))});
   term.queue_key(key_shift_f(1));
