@@ -1,0 +1,37 @@
+// The help and manual viewer: the pages of the current help context, one
+// after another, in a window over the whole screen.
+//
+// The help files are KRF_HM.INX and KRF_HM.TXT in the configured help/manual
+// directory.  With no directory configured they are taken from the current
+// directory when the index is there, and otherwise from the copies installed
+// beside the krf program.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "ui/window.hpp"
+
+namespace krf {
+
+// Reloads the help index from the help/manual directory of the record in
+// force (an all-zero index when the file cannot be read).
+void load_help_index();
+
+// Writes the page of one location into the window (its interior image, at
+// the window's cursor), or the text that says why there is none.
+void show_help_page(uint16_t location, Window& window);
+
+// The viewer on the current help context; returns when the user leaves it.
+// The key layer calls it for F1 (except while it runs).
+void show_help();
+
+// The directory the installed help files are looked for in when none is
+// configured and the current directory has no index: the program's own.
+// Tests may point it elsewhere.
+const std::string& help_program_dir();
+void set_help_program_dir(const std::string& host_dir);
+
+// Help location of a screen with no help of its own ... the title screen.
+inline constexpr uint16_t kHelpTitle = 1;
+
+}  // namespace krf

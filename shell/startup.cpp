@@ -1,0 +1,171 @@
+#include "shell/startup.hpp"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "config/config_file.hpp"
+#include "help/viewer.hpp"
+#include "macros/key_input.hpp"
+#include "platform/dos_drives.hpp"
+#include "shell/dispatch.hpp"
+#include "shell/menu.hpp"
+#include "shell/paths.hpp"
+#include "shell/switches.hpp"
+#include "ui/keys.hpp"
+#include "ui/screen.hpp"
+#include "ui/services.hpp"
+#include "ui/video.hpp"
+#include "ui/window.hpp"
+
+namespace krf {
+
+const char* const kTitleLetters[8] = {
+    "   \xDB\xDB    \xDB\xDB \xDB\xDB\xDB\xDB\xDB\xDB\xDB  \xDB\xDB    \xDB\xDB \xDB\xDB\xDB\xDB\xDB\xDB\xDB   \xDB\xDB\xDB\xDB\xDB\xDB    \xDB\xDB\xDB\xDB   \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB",
+    "   \xDB\xDB   \xDB\xDB  \xDB\xDB    \xDB\xDB \xDB\xDB    \xDB\xDB \xDB\xDB    \xDB\xDB \xDB\xDB    \xDB\xDB  \xDB\xDB  \xDB\xDB  \xDB\xDB       \xDB\xDB",
+    "   \xDB\xDB  \xDB\xDB   \xDB\xDB    \xDB\xDB  \xDB\xDB  \xDB\xDB  \xDB\xDB    \xDB\xDB \xDB\xDB       \xDB\xDB    \xDB\xDB \xDB\xDB       \xDB\xDB",
+    "   \xDB\xDB \xDB\xDB    \xDB\xDB\xDB\xDB\xDB\xDB\xDB    \xDB\xDB\xDB\xDB   \xDB\xDB\xDB\xDB\xDB\xDB\xDB   \xDB\xDB\xDB\xDB\xDB\xDB  \xDB\xDB    \xDB\xDB \xDB\xDB\xDB\xDB\xDB\xDB   \xDB\xDB\xDB\xDB\xDB\xDB",
+    "   \xDB\xDB\xDB\xDB\xDB    \xDB\xDB  \xDB\xDB      \xDB\xDB    \xDB\xDB             \xDB\xDB \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB \xDB\xDB       \xDB\xDB",
+    "   \xDB\xDB  \xDB\xDB   \xDB\xDB   \xDB\xDB     \xDB\xDB    \xDB\xDB             \xDB\xDB \xDB\xDB    \xDB\xDB \xDB\xDB       \xDB\xDB",
+    "   \xDB\xDB   \xDB\xDB  \xDB\xDB    \xDB\xDB    \xDB\xDB    \xDB\xDB       \xDB\xDB    \xDB\xDB \xDB\xDB    \xDB\xDB \xDB\xDB       \xDB\xDB",
+    "   \xDB\xDB    \xDB\xDB \xDB\xDB    \xDB\xDB    \xDB\xDB    \xDB\xDB        \xDB\xDB\xDB\xDB\xDB\xDB  \xDB\xDB    \xDB\xDB \xDB\xDB       \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB",
+};
+
+namespace {
+
+// The DOS this program runs on: the drive layer answers as DOS 5.00.
+constexpr int kDosMajor = 5;
+constexpr int kDosMinor = 0;
+
+// A terminal the screen can be shown on: standard input and output are
+// terminals and TERM names one.
+bool have_terminal(std::string& why) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    why = "krf needs a terminal: standard input and output must be a terminal, not a file or a pipe.";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (!term || !*term || std::string(term) == "dumb") {
+    why = "krf needs a terminal that can show a full screen: TERM is not set (or is \"dumb\").";
+    return false;
+  }
+  return true;
+}
+
+// The autostart macro: Shift+F10 in the macro file, played as if typed.
+void start_autostart_macro() {
+  if (file_exists(macro_file_name) && macro_find(kKeyShiftF10, macro_file_name)) macro_play(kKeyShiftF10);
+}
+
+}  // namespace
+
+void show_title_screen() {
+  ScopedUiState saved_ui;
+  help_context_set(1, &kHelpTitle);
+  cursor_hide();
+
+  Window w;
+  window_open(w, 2, 0, 21, 79, open_exploding, frame_double, attr_window_frame(), attr_window_text());
+  window_write_attr(w, attr_window_text(), kTitleLetters[0]);
+  for (int i = 1; i < 8; ++i) {
+    window_write(w, "\n");
+    window_write(w, kTitleLetters[i]);
+  }
+  window_write(w, "\n");
+  window_write_attr(w, attr_secondary_text(),
+                    "\n          Secure file protection using multiple encryption methods.");
+  window_write(w, "\n");
+  window_write(w, "\n    Press function key F1 for help at any time.  Press any key to continue.");
+  window_show(w);
+  cursor_show();
+  key_flush();
+  get_key();
+  window_hide(w);
+  window_close(w);
+}
+
+int krf_main(int argc, char** argv) {
+  std::string why;
+  if (!have_terminal(why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 2;
+  }
+
+  // 1. The DOS version.
+  if (!dos_version_supported(kDosMajor, kDosMinor)) {
+    std::fputs("\n\aKrypsafe requires DOS 3.1 or later for correct operation!", stdout);
+    std::fputs("\n\nStoping exection!\n", stdout);
+    return 1;
+  }
+  // 2. Ctrl+C and Ctrl+Break (Ctrl+\) never end the program.  The terminal
+  // is in raw mode while the screen is ours, so they arrive as keys; these
+  // cover the moments before and after.
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGQUIT, SIG_IGN);
+  // 3. No critical-error handler to install here: every failed disk access
+  // of the drive layer already comes back to its caller as an ordinary error
+  // (DosErr), and nothing ever stops to ask the user to abort, retry or fail.
+
+  // 4. The configuration file's default place: the current directory.
+  std::string cwd;
+  if (dos_getcwd(0, cwd) != DosErr::ok || cwd.size() >= sizeof config_dir) cwd.clear();
+  std::snprintf(config_dir, sizeof config_dir, "%s", cwd.c_str());
+  std::snprintf(config_name, sizeof config_name, "%s", "KRF.CNF");
+  std::snprintf(macro_file_name, kMacroFileNameSize, "%s", "KRF.MAC");
+
+  // 5. Switches.
+  switch_key_wait = true;
+  parse_switches(argc, argv);
+
+  // 6. Memory.
+  if (!memory_check(free_memory_kb(), stdout)) return 1;
+
+  // 7. The menu.
+  build_menu_tree();
+
+  // The terminal is taken here, before the defaults, which depend on
+  // whether it shows colour.
+  if (!screen_open(&why)) {
+    std::fprintf(stderr, "krf cannot use this terminal: %s\n", why.c_str());
+    return 2;
+  }
+
+  // 8-10. Defaults, the cursor as found, the configuration file and the
+  // help index.
+  set_default_config();
+  int cursor_row = 0, cursor_column = 0;
+  cursor_get_position(cursor_row, cursor_column);
+  load_config(0);
+
+  // 11-12. Video, mouse, and the background for the whole run.
+  video_init();
+  mouse_init();
+  Window background;
+  window_open(background, 0, 0, 24, 79, open_plain, frame_blank, attr_main_frame(), attr_main());
+  window_show(background);
+
+  // 13. Keys: an empty macro layer, F1 for help everywhere.
+  macro_reset();
+  KeyHooks hooks;
+  hooks.show_help = show_help;
+  key_set_hooks(hooks);
+
+  // 14-16.
+  show_title_screen();
+  start_autostart_macro();
+  command_loop();
+
+  // Shut-down: the screen under the background, the cursor, the terminal.
+  window_hide(background);
+  window_close(background);
+  cursor_set_position(cursor_row, cursor_column);
+  cursor_show();
+  key_set_hooks(KeyHooks{});
+  screen_close();
+  return 0;
+}
+
+}  // namespace krf

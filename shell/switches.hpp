@@ -1,0 +1,28 @@
+// The start-up checks and command-line switches of krf, reported as plain
+// lines on standard output before the screen is taken over.
+#pragma once
+#include <cstdio>
+
+namespace krf {
+
+// /c=<configuration file> sets config_dir and config_name, /m=<macro file>
+// sets macro_file_name, /<other letter>=... is ignored; anything else is an
+// invalid switch: a message, a key wait (when standard input is a terminal
+// and waits are on), and the next argument.  A value longer than its field
+// is an invalid switch too.  Later switches override earlier ones.
+// Returns the number of invalid switches.
+int parse_switches(int argc, const char* const* argv);
+
+// Whether parse_switches waits for a key after an invalid switch (off in
+// tests; krf turns it on).
+extern bool switch_key_wait;
+
+// True for DOS 3.10 and later (minor versions count in hundredths: 3.10 is
+// 3 and 10).
+bool dos_version_supported(int major, int minor);
+
+// The memory check: true when more than 30 KB are free; otherwise the
+// shortfall message is printed to out.
+bool memory_check(int free_kb, std::FILE* out);
+
+}  // namespace krf
