@@ -280,10 +280,12 @@ void idle() {
 KeyCode get_key() {
   MacroState& s = macro_state;
   for (;;) {
-    // Wait.
-    if (queue_empty() && !key_peek_raw()) {
+    // Wait.  An empty queue starts again at slot 0 even when raw input is
+    // already waiting, so keys are never dropped behind a used-up queue.
+    if (queue_empty()) {
       s.read_index = s.write_index = 0;
-      while (!key_available()) idle();
+      if (!key_peek_raw())
+        while (!key_available()) idle();
     }
     // Drain the keyboard into the queue.
     bool stopped = false;
