@@ -33,14 +33,15 @@ class ConfigFileTest : public KrfScreenTest {
 TEST_F(ConfigFileTest, DefaultsSeedCurrentSettingsAndWorkingLocations) {
   EXPECT_EQ(config, builtin_config(true));
   EXPECT_EQ(config_edit, config);
-  for (const char* dir : std::initializer_list<const char*>{op.encrypt_source_dir, op.encrypt_dest_dir,
-                                                            op.decrypt_source_dir, op.decrypt_dest_dir, statistics_dir})
+  const OperationState& s = operation_state;
+  for (const char* dir : std::initializer_list<const char*>{s.encrypt_source_dir, s.encrypt_dest_dir,
+                                                            s.decrypt_source_dir, s.decrypt_dest_dir, statistics_dir})
     EXPECT_STREQ(dir, "C:\\");
   EXPECT_STREQ(encrypt_mask, "*.*");
   EXPECT_STREQ(decrypt_mask, "*.~*");
   EXPECT_STREQ(statistics_mask, "*.*");
-  EXPECT_EQ(op.wipe_passes, 3);
-  EXPECT_EQ(op.decipher_level, 1);
+  EXPECT_EQ(operation_state.wipe_passes, 3);
+  EXPECT_EQ(operation_state.decipher_level, 1);
   EXPECT_EQ(config_state.current_sort_field, 'N');
 
   // A display without colour gets the monochrome record.
@@ -115,21 +116,21 @@ TEST_F(ConfigFileTest, A382ByteFileIsTakenAsItStands) {
   std::strcpy(r.encrypt_source_path, "D:\\PLAIN");
   std::strcpy(r.statistics_path, "D:\\STATS\\");
   write_file("KRF.CNF", image_of(r));
-  op.wipe_after_encrypt = 'N';
-  std::strcpy(op.decrypt_source_dir, "C:\\ELSEWHERE\\");
+  operation_state.wipe_after_encrypt = 'N';
+  std::strcpy(operation_state.decrypt_source_dir, "C:\\ELSEWHERE\\");
 
   load_config(0);
   EXPECT_EQ(config, r);
   EXPECT_EQ(config_edit, r);
   // Current settings follow the record; configured paths that are not empty
   // replace their working directories, the others stay.
-  EXPECT_EQ(op.wipe_after_encrypt, 'Y');
-  EXPECT_EQ(op.wipe_passes, 7);
+  EXPECT_EQ(operation_state.wipe_after_encrypt, 'Y');
+  EXPECT_EQ(operation_state.wipe_passes, 7);
   EXPECT_EQ(config_state.current_sort_field, 'S');
-  EXPECT_STREQ(op.encrypt_source_dir, "D:\\PLAIN");
+  EXPECT_STREQ(operation_state.encrypt_source_dir, "D:\\PLAIN");
   EXPECT_STREQ(statistics_dir, "D:\\STATS\\");
-  EXPECT_STREQ(op.decrypt_source_dir, "C:\\ELSEWHERE\\");
-  EXPECT_STREQ(op.encrypt_dest_dir, "C:\\");
+  EXPECT_STREQ(operation_state.decrypt_source_dir, "C:\\ELSEWHERE\\");
+  EXPECT_STREQ(operation_state.encrypt_dest_dir, "C:\\");
 
   // Drawn with those colours, nothing goes out of bounds; the attribute byte
   // is what the record says and the terminal masks what it cannot show.
@@ -184,16 +185,16 @@ TEST_F(ConfigFileTest, EscInTheLocationDialog) {
 
 TEST_F(ConfigFileTest, SaveWritesTheEditCopyAndPutsItInForce) {
   config_edit = changed_record();
-  op.wipe_after_encrypt = 'N';  // changed on a setup form meanwhile
-  std::strcpy(op.encrypt_source_dir, "C:\\WORK\\");
+  operation_state.wipe_after_encrypt = 'N';  // changed on a setup form meanwhile
+  std::strcpy(operation_state.encrypt_source_dir, "C:\\WORK\\");
   keys({kKeyF10});
   save_config();
   EXPECT_EQ(read_file("KRF.CNF"), image_of(changed_record()));
   EXPECT_EQ(dir_names(), std::vector<std::string>{"KRF.CNF"});  // no temporary left
   EXPECT_EQ(config, changed_record());
-  EXPECT_EQ(op.wipe_after_encrypt, 'Y');
-  EXPECT_EQ(op.wipe_passes, 7);
-  EXPECT_STREQ(op.encrypt_source_dir, "C:\\WORK\\");  // a save leaves working directories alone
+  EXPECT_EQ(operation_state.wipe_after_encrypt, 'Y');
+  EXPECT_EQ(operation_state.wipe_passes, 7);
+  EXPECT_STREQ(operation_state.encrypt_source_dir, "C:\\WORK\\");  // a save leaves working directories alone
 
   // Saving again replaces the file.
   config_edit.wipe_passes = 9;
