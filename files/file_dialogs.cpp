@@ -46,11 +46,11 @@ void show_box(const char* title, const HelpList& help, const char* const* lines,
 
 KeyCode ask_file_location(char mode) {
   char* mask = encrypt_mask;
-  char* dir = op.encrypt_source_dir;
+  char* dir = operation_state.encrypt_source_dir;
   const char* title = "\x10 Where is the file to encrypt? \x11";
   if (mode == 'D') {
     mask = decrypt_mask;
-    dir = op.decrypt_source_dir;
+    dir = operation_state.decrypt_source_dir;
     title = "\x10 Where is the file to decrypt? \x11";
   } else if (mode == 'S') {
     mask = statistics_mask;

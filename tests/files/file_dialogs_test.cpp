@@ -28,9 +28,12 @@ struct ModeStrings {
 
 ModeStrings strings_of(char mode) {
   switch (mode) {
-    case 'E': return {'E', encrypt_mask, op.encrypt_source_dir, "► Where is the file to encrypt? ◄"};
-    case 'D': return {'D', decrypt_mask, op.decrypt_source_dir, "► Where is the file to decrypt? ◄"};
-    default: return {'S', statistics_mask, statistics_dir, "► Where is the file for statistics? ◄"};
+    case 'E':
+      return {'E', encrypt_mask, operation_state.encrypt_source_dir, "► Where is the file to encrypt? ◄"};
+    case 'D':
+      return {'D', decrypt_mask, operation_state.decrypt_source_dir, "► Where is the file to decrypt? ◄"};
+    default:
+      return {'S', statistics_mask, statistics_dir, "► Where is the file for statistics? ◄"};
   }
 }
 

@@ -35,9 +35,7 @@ class FormTest : public DialogTest {
     for (int r = 0; r < kScreenRows; ++r) all += shot_text(n, r, 0, kScreenColumns) + "\n";
     return all;
   }
-  static bool shot_shows(size_t n, const std::string& text) {
-    return shot_screen(n).find(text) != std::string::npos;
-  }
+  static bool shot_shows(size_t n, const std::string& text) { return shot_screen(n).find(text) != std::string::npos; }
 };
 
 }  // namespace krf
