@@ -40,9 +40,8 @@ struct OperationState {
   ~OperationState();  // the key is wiped on the way out
 };
 
-// The one record.  (op is the short name the screens use.)
+// The one record.
 extern OperationState operation_state;
-inline OperationState& op = operation_state;
 
 // Back to the start values, the old key wiped first (tests, start-up).
 void operation_state_reset();

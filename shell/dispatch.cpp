@@ -1,6 +1,7 @@
 #include "shell/dispatch.hpp"
 
 #include "config/config_file.hpp"
+#include "crypto/operation_state.hpp"
 #include "help/viewer.hpp"
 #include "shell/menu.hpp"
 #include "ui/window.hpp"
@@ -54,11 +55,14 @@ void command_loop() {
   }
 }
 
+// Erases the kept key.  (When the engine's own clear_key lands, with
+// whatever it shows, this calls it instead.)
+void clear_key_command() { clear_kept_key(); }
+
 // ---- Still to come (see dispatch.hpp) ----
 
 void choose_and_run(char) {}
 void typed_name_run(char) {}
-void clear_key_command() {}
 void choose_for_statistics() {}
 void typed_statistics_run() {}
 bool run_install_screen(uint16_t) { return false; }

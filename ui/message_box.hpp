@@ -35,7 +35,9 @@ inline constexpr HelpList kNoHelp{0, {}};
 
 // row 0-22 puts the top frame there, any other value (25) centres the box;
 // scheme 1 on secondary_background, 2 on alternate_background; width is the
-// field width of box_string; buffer is the field's text in and out.
+// field width of box_string; buffer is the field's text in and out (for
+// box_string it must hold the field width and a NUL, or its initial text if
+// that is longer; box_char writes two bytes).
 KeyCode message_box(BoxKind kind, int row, int scheme, int width, char* buffer, const HelpList& help,
                     const MessageBoxSpec& spec);
 

@@ -1,0 +1,69 @@
+// The configuration reader on any bytes: a file of that content is loaded
+// the way start-up loads it, then the screen is drawn in the colours it
+// brought, and every attribute byte is mapped the way a terminal shows it.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "config/config_file.hpp"
+#include "crypto/operation_state.hpp"
+#include "platform/dos_drives.hpp"
+#include "platform/term_colour.hpp"
+#include "platform/term_headless.hpp"
+#include "ui/screen.hpp"
+#include "ui/video.hpp"
+#include "ui/window.hpp"
+
+namespace {
+
+const std::string& work_dir() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/krf_fuzz_config_XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    return std::string(made ? made : "/tmp");
+  }();
+  return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace krf;
+  static HeadlessBackend term;
+  const std::string& dir = work_dir();
+  dos_reset("C=" + dir, dir);
+  const std::string file = dir + "/KRF.CNF";
+  if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  ui_reset_all();
+  term_set_backend(&term);
+  reset_config_state();
+  operation_state_reset();
+  set_default_config();
+  load_config(0);
+
+  Window background, box;
+  window_open(background, 0, 0, 24, 79, open_plain, frame_blank, attr_main_frame(), attr_main());
+  window_show(background);
+  window_open(box, 5, 5, 12, 60, open_exploding, frame_double, attr_window_frame(), attr_window_text());
+  window_set_title(box, config.help_path);
+  window_write_attr(box, attr_highlight(), config.encrypt_source_path);
+  window_write_attr(box, attr_secondary_text(), config.statistics_path);
+  window_show(box);
+  video_present(true);
+  for (int i = 0; i < kScreenCells; ++i)
+    for (ColourDepth d : {ColourDepth::mono, ColourDepth::eight, ColourDepth::sixteen, ColourDepth::direct})
+      (void)map_attribute(uint8_t(video_memory[i] >> 8), d);
+  window_hide(box);
+  window_close(box);
+  window_hide(background);
+  window_close(background);
+  term_set_backend(nullptr);
+  unlink(file.c_str());
+  return 0;
+}

@@ -1,0 +1,65 @@
+// The help viewer on any index and text: the first 600 bytes are the index,
+// the rest the help text.  The locations of the first records are shown
+// through the viewer, page by page, as F1 would show them.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/config_record.hpp"
+#include "help/help_index.hpp"
+#include "help/viewer.hpp"
+#include "macros/key_input.hpp"
+#include "platform/dos_drives.hpp"
+#include "platform/term_headless.hpp"
+#include "ui/screen.hpp"
+#include "ui/window.hpp"
+
+namespace {
+
+const std::string& work_dir() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/krf_fuzz_help_XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    return std::string(made ? made : "/tmp");
+  }();
+  return dir;
+}
+
+void write(const std::string& path, const uint8_t* data, size_t size) {
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace krf;
+  static HeadlessBackend term;
+  const std::string& dir = work_dir();
+  dos_reset("C=" + dir, dir);
+  const size_t index_size = size < krf::kHelpIndexSize ? size : krf::kHelpIndexSize;
+  write(dir + "/KRF_HM.INX", data, index_size);
+  write(dir + "/KRF_HM.TXT", data + index_size, size - index_size);
+
+  ui_reset_all();
+  key_input_reset_all();
+  term.clear_script();
+  term_set_backend(&term);
+  config = builtin_config(true);
+  std::strcpy(config.help_path, "C:\\");
+  load_help_index();
+
+  uint16_t locations[3];
+  for (size_t k = 0; k < 3; ++k) locations[k] = help_record_location(help_state.index, k);
+  help_context_set(3, locations);
+  term.queue_keys({'a', 'b', 'c'});  // distinct: a repeated key counts once
+  show_help();
+  term_set_backend(nullptr);
+  return 0;
+}
