@@ -196,14 +196,16 @@ struct Block {
   size_t in_length = 0;
   bool at_end = false;
   size_t records = 0;
+  bool read_failed = false;
   CrewJob job;
 };
 
 enum class Outcome { done, abandoned, read_failed, write_failed };
 
-// The chunk loop: reads, transforms on both threads, and hands the records
-// back in order -- questions, writes, progress and the abandon check -- as
-// if they were done one chunk at a time.
+// The chunk loop.  While the caller writes one block, the worker reads the
+// next and starts on its transform, which the caller then joins.  The
+// records come back in order -- questions, writes, progress and the abandon
+// check -- as if they were done one chunk at a time.
 class Pump {
  public:
   Pump(bool encrypting, uint8_t level, const KeyContext& body, DosFile& source, DosFile& output,
@@ -224,6 +226,8 @@ class Pump {
       b.out.reset(new (std::nothrow) uint8_t[size]);
       b.checks.reset(new (std::nothrow) ChunkCheck[kBlockChunks + 1]);
       if (!b.in || !b.out || !b.checks) return false;
+      b.job.first = [this, &b] { return read(b); };
+      b.job.run = [this, &b](size_t part) { transform(b, part); };
     }
     return true;
   }
@@ -231,22 +235,15 @@ class Pump {
   Outcome run() {
     Block* current = &blocks_[0];
     Block* next = &blocks_[1];
-    if (!read(*current)) return Outcome::read_failed;
     crew_.post(current->job);
     for (;;) {
-      bool next_read = false;
-      if (!current->at_end) {
-        if (!read(*next)) {
-          crew_.help(current->job, nullptr, true);
-          return Outcome::read_failed;
-        }
-        next_read = true;
-      }
       crew_.help(current->job, [this] { poll_keys(); });
-      if (next_read) crew_.post(next->job);
+      if (current->read_failed) return Outcome::read_failed;
+      const bool more = !current->at_end;
+      if (more) crew_.post(next->job);  // the worker reads and starts on the next block
       const Outcome o = emit(*current);
-      if (o != Outcome::done || !next_read) {
-        if (next_read) crew_.help(next->job, nullptr, true);
+      if (o != Outcome::done || !more) {
+        if (more) crew_.help(next->job, nullptr, true);
         return o;
       }
       std::swap(current, next);
@@ -254,19 +251,22 @@ class Pump {
   }
 
  private:
-  bool read(Block& b) {
+  // The first step of a block's job: fills it from the source and gives the
+  // number of parts.  Runs on the worker while the caller writes the block
+  // before.
+  size_t read(Block& b) {
     const size_t cap = kBlockChunks * (encrypting_ ? kChunkSize : kRecordSize);
     size_t got = 0;
-    if (engine_tuning.fail_read_at >= 0 && read_offset_ + int64_t(cap) > engine_tuning.fail_read_at) return false;
-    if (dos_read(source_, b.in.get(), cap, got) != DosErr::ok) return false;
+    b.read_failed = (engine_tuning.fail_read_at >= 0 && read_offset_ + int64_t(cap) > engine_tuning.fail_read_at) ||
+                    dos_read(source_, b.in.get(), cap, got) != DosErr::ok;
+    if (b.read_failed) got = 0;
     read_offset_ += int64_t(got);
     b.in_length = got;
     b.at_end = got < cap;
-    b.records = encrypting_ ? got / kChunkSize + (b.at_end ? 1 : 0) : chunk_record_count(got, b.at_end);
-    b.job.parts = (b.records + kPartChunks - 1) / kPartChunks;
-    b.job.next.store(0, std::memory_order_relaxed);
-    b.job.run = [this, &b](size_t part) { transform(b, part); };
-    return true;
+    b.records = b.read_failed ? 0
+                : encrypting_ ? got / kChunkSize + (b.at_end ? 1 : 0)
+                              : chunk_record_count(got, b.at_end);
+    return (b.records + kPartChunks - 1) / kPartChunks;
   }
 
   void transform(Block& b, size_t part) {

@@ -9,7 +9,7 @@ Crew::Crew() {
   try {
     worker_ = std::thread([this] { work(); });
   } catch (const std::system_error&) {
-    // No thread to be had: the caller does every part itself.
+    // No thread to be had: the caller does everything itself.
   }
 }
 
@@ -29,6 +29,8 @@ bool Crew::claim(CrewJob& job, size_t& part) {
 }
 
 void Crew::post(CrewJob& job) {
+  job.started = false;
+  job.next.store(0, std::memory_order_relaxed);
   if (!worker_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -39,6 +41,15 @@ void Crew::post(CrewJob& job) {
 }
 
 void Crew::help(CrewJob& job, const std::function<void()>& between, bool cancel) {
+  if (worker_.joinable()) {
+    // The worker runs the first step; parts is read only after it has.
+    std::unique_lock<std::mutex> lock(mutex_);
+    progress_.wait(lock, [&] { return job.started || !busy_ || job_ != &job; });
+  }
+  if (!job.started) {
+    job.parts = job.first ? job.first() : job.parts;
+    job.started = true;
+  }
   if (cancel) job.next.store(job.parts, std::memory_order_relaxed);
   size_t part;
   while (claim(job, part)) {
@@ -47,7 +58,7 @@ void Crew::help(CrewJob& job, const std::function<void()>& between, bool cancel)
   }
   if (!worker_.joinable()) return;
   std::unique_lock<std::mutex> lock(mutex_);
-  idle_.wait(lock, [&] { return !busy_ || job_ != &job; });
+  progress_.wait(lock, [&] { return !busy_ || job_ != &job; });
 }
 
 void Crew::work() {
@@ -59,13 +70,20 @@ void Crew::work() {
       if (quit_) return;
       job = job_;
     }
+    const size_t parts = job->first ? job->first() : job->parts;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job->parts = parts;
+      job->started = true;
+    }
+    progress_.notify_all();
     size_t part;
     while (claim(*job, part)) job->run(part);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       busy_ = false;
     }
-    idle_.notify_all();
+    progress_.notify_all();
   }
 }
 

@@ -1,9 +1,11 @@
-// Two hands for the chunk transforms: the calling thread and one worker.
+// Two hands for the chunk work: the calling thread and one worker.
 //
-// A job is a number of parts, each run once, in any order, on either thread.
-// The worker starts on a job as soon as it is posted; the caller joins in
-// with help(), which returns once every part is done.  Parts must not touch
-// the screen or the keyboard: only the caller does, between its own parts.
+// A job has an optional first step (reading a block, say), run once and
+// first, by the worker as soon as the job is posted; then a number of parts,
+// each run once, in any order, on either thread.  The caller joins in with
+// help(), which returns once the job is finished.  Neither the first step nor
+// the parts may touch the screen or the keyboard: only the caller does,
+// between its own parts.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -15,9 +17,11 @@
 namespace krf {
 
 struct CrewJob {
-  size_t parts = 0;
+  std::function<size_t()> first;    // the first step; returns the number of parts
   std::function<void(size_t)> run;  // runs part i
+  size_t parts = 0;
   std::atomic<size_t> next{0};      // the next part to claim
+  bool started = false;             // the first step has run
 };
 
 class Crew {
@@ -28,12 +32,13 @@ class Crew {
   Crew(const Crew&) = delete;
   Crew& operator=(const Crew&) = delete;
 
-  // The worker starts on job (which must stay alive until help() returns).
-  // The job's parts must not be claimed yet.
+  // The worker starts on job, which must stay alive until help() returns
+  // for it.  At most one job is posted at a time.
   void post(CrewJob& job);
-  // Claims and runs parts of the posted job on this thread, calling between()
-  // after each (it may be empty), then waits until the worker is done with
-  // it.  With cancel, the parts nobody has claimed yet are skipped.
+  // Runs the job's first step here if nobody has (no worker), waits for it
+  // otherwise, then claims and runs parts, calling between() after each (it
+  // may be empty), and waits until the worker is done with the job too.
+  // With cancel, the parts nobody has claimed yet are skipped.
   void help(CrewJob& job, const std::function<void()>& between, bool cancel = false);
 
   bool has_worker() const { return worker_.joinable(); }
@@ -44,7 +49,7 @@ class Crew {
 
   std::thread worker_;
   std::mutex mutex_;
-  std::condition_variable wake_, idle_;
+  std::condition_variable wake_, progress_;
   CrewJob* job_ = nullptr;
   bool busy_ = false;
   bool quit_ = false;

@@ -20,6 +20,9 @@ inline constexpr uint16_t kHelpWhatIsIt[] = {20100};
 inline constexpr uint16_t kHelpInfoEd[] = {20200, 20201, 20202};
 inline constexpr uint16_t kHelpMiscInfo[] = {20500};
 
+// Encrypt / Decrypt Clear Key: erases the key kept between commands.
+void clear_key_command();
+
 // ---- Commands whose screens are still to come ----
 // Each is called by the loop at its place in the table and returns to the
 // menu; the loop has already chosen the next highlight.
@@ -29,8 +32,6 @@ inline constexpr uint16_t kHelpMiscInfo[] = {20500};
 void choose_and_run(char mode);
 // Encrypt / Decrypt Type Name: setup form, existence check, engine, wipe.
 void typed_name_run(char mode);
-// Encrypt / Decrypt Clear Key: erase the key kept between commands.
-void clear_key_command();
 // FileStat / SelectMenu: location dialog, browser, statistics of the chosen file.
 void choose_for_statistics();
 // FileStat / Type Name: statistics file dialog, then the statistics or the

@@ -33,9 +33,9 @@ class ConfigFileTest : public KrfScreenTest {
 TEST_F(ConfigFileTest, DefaultsSeedCurrentSettingsAndWorkingLocations) {
   EXPECT_EQ(config, builtin_config(true));
   EXPECT_EQ(config_edit, config);
-  const OperationState& s = operation_state;
-  for (const char* dir : std::initializer_list<const char*>{s.encrypt_source_dir, s.encrypt_dest_dir,
-                                                            s.decrypt_source_dir, s.decrypt_dest_dir, statistics_dir})
+  const OperationState& op = operation_state;
+  for (const char* dir : std::initializer_list<const char*>{op.encrypt_source_dir, op.encrypt_dest_dir,
+                                                            op.decrypt_source_dir, op.decrypt_dest_dir, statistics_dir})
     EXPECT_STREQ(dir, "C:\\");
   EXPECT_STREQ(encrypt_mask, "*.*");
   EXPECT_STREQ(decrypt_mask, "*.~*");

@@ -30,6 +30,11 @@ TEST_F(DispatchTest, NextHighlight) {
     EXPECT_EQ(menu_code, c[1]) << c[0];
   }
   EXPECT_FALSE(run_command(601));
+
+  std::strcpy(operation_state.key, "SECRET KEY");
+  keys({kKeyEsc});  // the "Erasing Key" box
+  EXPECT_TRUE(run_command(303));
+  EXPECT_STREQ(operation_state.key, "");
 }
 
 TEST_F(DispatchTest, ManualItemsShowTheirPages) {
