@@ -364,7 +364,7 @@ class Pump {
 
 // The working header holds the key: it is wiped on every way out of a run.
 struct HeaderWipe {
-  ~HeaderWipe() { secure_clear(op.header.bytes.data(), op.header.bytes.size()); }
+  ~HeaderWipe() { secure_clear(operation_state.header.bytes.data(), operation_state.header.bytes.size()); }
 };
 
 int ask_overwrite(char* path, bool& agreed);
@@ -372,7 +372,7 @@ int ask_overwrite(char* path, bool& agreed);
 }  // namespace
 
 int run_file_operation() {
-  OperationState& s = op;
+  OperationState& s = operation_state;
   const bool encrypting = s.mode != 'D';
 
   ScopedUiState saved_ui;
@@ -534,7 +534,7 @@ namespace {
 
 int ask_overwrite(char* path, bool& agreed) {
   agreed = false;
-  if (op.auto_erase_destination == 'Y') {
+  if (operation_state.auto_erase_destination == 'Y') {
     if (file_exists(path)) {
       dos_delete(path);
       agreed = true;

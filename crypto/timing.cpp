@@ -60,26 +60,26 @@ void measure() {
   screen_write("\n This timing test is only performed once.");
   screen_write("\n Timing level 0 (Lite) encryption.");
   video_present(true);
-  op.prop_rate = sample_rate(kLevelProp);
-  screen_printf("  Bytes per second: %0.2f", double(op.prop_rate));
+  operation_state.prop_rate = sample_rate(kLevelProp);
+  screen_printf("  Bytes per second: %0.2f", double(operation_state.prop_rate));
   screen_write("\n Timing level 1 (DES) Encryption.");
   video_present(true);
-  op.des_rate = sample_rate(kLevelDes);
-  screen_printf("  Bytes per second: %0.2f", double(op.des_rate));
+  operation_state.des_rate = sample_rate(kLevelDes);
+  screen_printf("  Bytes per second: %0.2f", double(operation_state.des_rate));
   delay_ticks(10);
   window_hide(w);
   window_close(w);
-  op.timing_done = 1;
+  operation_state.timing_done = 1;
 }
 
 }  // namespace
 
 void measure_and_estimate(uint16_t count) {
-  if (!op.timing_done) measure();
+  if (!operation_state.timing_done) measure();
   // The estimates of the first `count` entries of the directory browser's
   // file list go here: for each entry, prop_seconds and des_seconds are
-  // estimate_seconds(size, op.prop_rate) and estimate_seconds(size,
-  // op.des_rate).  The file list belongs to the browser, which fills this in.
+  // estimate_seconds(size, operation_state.prop_rate) and estimate_seconds(size,
+  // operation_state.des_rate).  The file list belongs to the browser, which fills this in.
   (void)count;
 }
 
