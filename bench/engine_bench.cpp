@@ -42,21 +42,21 @@ int main(int argc, char** argv) {
   config = builtin_config(true);
 
   operation_state_reset();
-  op.timing_done = 1;
-  op.prop_rate = 50000;
-  op.des_rate = 50000;
-  op.auto_erase_destination = 'Y';
-  op.encrypt_level = uint8_t(level);
-  std::strcpy(op.key, "Benchmark key 1");
-  std::strcpy(op.encrypt_source_dir, "C:\\");
-  std::strcpy(op.encrypt_dest_dir, "C:\\");
-  std::strcpy(op.decrypt_source_dir, "C:\\");
-  std::strcpy(op.decrypt_dest_dir, "C:\\DEC");
+  operation_state.timing_done = 1;
+  operation_state.prop_rate = 50000;
+  operation_state.des_rate = 50000;
+  operation_state.auto_erase_destination = 'Y';
+  operation_state.encrypt_level = uint8_t(level);
+  std::strcpy(operation_state.key, "Benchmark key 1");
+  std::strcpy(operation_state.encrypt_source_dir, "C:\\");
+  std::strcpy(operation_state.encrypt_dest_dir, "C:\\");
+  std::strcpy(operation_state.decrypt_source_dir, "C:\\");
+  std::strcpy(operation_state.decrypt_dest_dir, "C:\\DEC");
   std::filesystem::create_directories(dir + "/DEC");
-  op.mode = mode == 'D' ? 'D' : 'E';
-  std::snprintf(op.encrypt_source_name, sizeof op.encrypt_source_name, "%s", argv[2]);
-  std::strcpy(op.encrypt_dest_name, "OUT.~00");
-  std::strcpy(op.decrypt_source_name, "OUT.~00");
+  operation_state.mode = mode == 'D' ? 'D' : 'E';
+  std::snprintf(operation_state.encrypt_source_name, sizeof operation_state.encrypt_source_name, "%s", argv[2]);
+  std::strcpy(operation_state.encrypt_dest_name, "OUT.~00");
+  std::strcpy(operation_state.decrypt_source_name, "OUT.~00");
 
   const auto cpu_seconds = [] {
     rusage u{};

@@ -37,11 +37,11 @@ class EngineTest : public DialogTest {
     KeyHooks h;
     h.show_help = &look;
     key_set_hooks(h);
-    op.timing_done = 1;
-    op.prop_rate = 1000;
-    op.des_rate = 100;
-    std::strcpy(op.key, "Secret key 1");
-    for (char* d : {op.encrypt_source_dir, op.encrypt_dest_dir, op.decrypt_source_dir, op.decrypt_dest_dir})
+    operation_state.timing_done = 1;
+    operation_state.prop_rate = 1000;
+    operation_state.des_rate = 100;
+    std::strcpy(operation_state.key, "Secret key 1");
+    for (char* d : {operation_state.encrypt_source_dir, operation_state.encrypt_dest_dir, operation_state.decrypt_source_dir, operation_state.decrypt_dest_dir})
       std::strcpy(d, "C:\\");
   }
   void TearDown() override {
@@ -97,15 +97,15 @@ class EngineTest : public DialogTest {
   }
 
   int encrypt(const char* source, const char* dest, uint8_t level = kLevelProp) {
-    op.mode = 'E';
-    op.encrypt_level = level;
-    std::strcpy(op.encrypt_source_name, source);
-    std::strcpy(op.encrypt_dest_name, dest);
+    operation_state.mode = 'E';
+    operation_state.encrypt_level = level;
+    std::strcpy(operation_state.encrypt_source_name, source);
+    std::strcpy(operation_state.encrypt_dest_name, dest);
     return run_file_operation();
   }
   int decrypt(const char* source) {
-    op.mode = 'D';
-    std::strcpy(op.decrypt_source_name, source);
+    operation_state.mode = 'D';
+    std::strcpy(operation_state.decrypt_source_name, source);
     return run_file_operation();
   }
 

@@ -80,9 +80,9 @@ TEST_F(EngineTest, EncryptsAndDecryptsAtEveryLevelAcrossChunkAndBlockEdges) {
     set_mtime(host("REPORT.DOC"), stamp);
 
     ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00", c.level), 1);
-    EXPECT_EQ(op.decipher_level, c.level);
+    EXPECT_EQ(operation_state.decipher_level, c.level);
     EXPECT_EQ(std::filesystem::file_size(host("REPORT.~00")), encrypted_file_size(c.size));
-    const CodecRead back = codec_read(host("REPORT.~00"), op.key);
+    const CodecRead back = codec_read(host("REPORT.~00"), operation_state.key);
     EXPECT_EQ(back.status, StreamStatus::ok);
     EXPECT_TRUE(back.report.damaged_chunks.empty());
     EXPECT_STREQ(back.report.source_name, "REPORT.DOC");
@@ -90,9 +90,9 @@ TEST_F(EngineTest, EncryptsAndDecryptsAtEveryLevelAcrossChunkAndBlockEdges) {
     EXPECT_TRUE(back.plain == data);
 
     std::filesystem::remove(host("REPORT.DOC"));
-    op.decipher_level = kLevelProp;
+    operation_state.decipher_level = kLevelProp;
     ASSERT_EQ(decrypt("REPORT.~00"), 1);
-    EXPECT_EQ(op.decipher_level, c.level);
+    EXPECT_EQ(operation_state.decipher_level, c.level);
     EXPECT_TRUE(slurp("REPORT.DOC") == data);
     EXPECT_EQ(mtime(host("REPORT.DOC")), stamp);
     EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00"}));
@@ -137,11 +137,11 @@ TEST_F(EngineTest, DecryptionEstimateFollowsTheEncryptLevel) {
                {kLevelDesCbc, "Estimated time: 54 seconds"}};
   for (const auto& c : cases) {
     screen.forget();
-    op.encrypt_level = c.encrypt_level;
-    op.auto_erase_destination = 'Y';
+    operation_state.encrypt_level = c.encrypt_level;
+    operation_state.auto_erase_destination = 'Y';
     ASSERT_EQ(decrypt("REPORT.~00"), 1);
     EXPECT_THAT(progress_row(kSuccess, 4), HasSubstr(c.estimate)) << int(c.encrypt_level);
-    EXPECT_EQ(op.decipher_level, kLevelDes);
+    EXPECT_EQ(operation_state.decipher_level, kLevelDes);
   }
 }
 
@@ -153,7 +153,7 @@ TEST_F(EngineTest, IdenticalNamesAreRefusedBeforeAnythingIsCreated) {
   put("REPORT.DOC", "the original");
   for (const auto& c : cases) {
     shots().clear();
-    std::strcpy(op.encrypt_dest_dir, c.dest_dir);
+    std::strcpy(operation_state.encrypt_dest_dir, c.dest_dir);
     screen.queue_keys({kKeyF1, 'x'});
     EXPECT_EQ(encrypt("REPORT.DOC", c.dest_name), 0);
     ASSERT_EQ(shots().size(), 1u);
@@ -238,7 +238,7 @@ TEST_F(EngineTest, WrongKeyOrNoEncryptedFileIsRefusedBeforeAnyFileExists) {
   const std::set<std::string> before = names();
   for (const auto& c : cases) {
     shots().clear();
-    std::strcpy(op.key, c.key);
+    std::strcpy(operation_state.key, c.key);
     screen.queue_keys({kKeyF1, 'x'});
     EXPECT_EQ(decrypt(c.file), 0) << c.file;
     ASSERT_EQ(shots().size(), 1u);
@@ -301,12 +301,12 @@ TEST_F(EngineTest, ExistingOutputIsErasedOnlyWhenAgreed) {
     shots().clear();
     put("REPORT.DOC", data);
     put("REPORT.~00", "OLD");
-    op.auto_erase_destination = c.auto_erase;
+    operation_state.auto_erase_destination = c.auto_erase;
     for (KeyCode k : c.keys) screen.queue_key(k);
     EXPECT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), c.result);
     EXPECT_TRUE(screen.script_empty());
     if (*c.written) {
-      EXPECT_EQ(codec_read(host(c.written), op.key).plain, data);
+      EXPECT_EQ(codec_read(host(c.written), operation_state.key).plain, data);
     } else {
       EXPECT_THAT(shot_screen(0), HasSubstr(" Unable to create C:\\REPORT.~00"));
     }
@@ -400,7 +400,7 @@ TEST_F(EngineTest, StoredNamesThatAreNotPlainDosNamesAreRefused) {
     const uint8_t salt[4] = {1, 2, 3, 4};
     uint8_t header[kHeaderSize];
     KeyContext body;
-    ASSERT_EQ(make_encrypted_header(kLevelProp, name, op.key, 0, 0, salt, header, body), 1);
+    ASSERT_EQ(make_encrypted_header(kLevelProp, name, operation_state.key, 0, 0, salt, header, body), 1);
     std::string file(reinterpret_cast<const char*>(header), kHeaderSize);
     std::string records(chunk_records_size(plain.size(), true), '\0');
     encipher_chunks(kLevelProp, body, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), true,
@@ -469,7 +469,7 @@ TEST_F(EngineTest, DamageIsAskedAboutInChunkOrder) {
 TEST_F(EngineTest, ClearKeyWipesTheKeptKeyAndSaysSo) {
   screen.queue_keys({kKeyF1, 'x'});
   clear_key();
-  for (char c : op.key) EXPECT_EQ(c, 0);
+  for (char c : operation_state.key) EXPECT_EQ(c, 0);
   ASSERT_EQ(shots().size(), 1u);
   const std::string screen = shot_screen(0);
   EXPECT_THAT(screen, HasSubstr("► Erasing Key ◄"));

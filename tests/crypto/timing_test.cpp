@@ -22,13 +22,13 @@ class TimingTest : public DialogTest {
 };
 
 TEST_F(TimingTest, MeasuresOnceWithItsWindowThenUsesTheRatesSilently) {
-  ASSERT_EQ(op.timing_done, 0);
-  op.encrypt_level = kLevelDesCbc;
+  ASSERT_EQ(operation_state.timing_done, 0);
+  operation_state.encrypt_level = kLevelDesCbc;
   measure_and_estimate(0);
-  EXPECT_EQ(op.timing_done, 1);
-  EXPECT_GT(op.prop_rate, 0.0f);
-  EXPECT_GT(op.des_rate, 0.0f);
-  EXPECT_EQ(op.encrypt_level, kLevelDesCbc);
+  EXPECT_EQ(operation_state.timing_done, 1);
+  EXPECT_GT(operation_state.prop_rate, 0.0f);
+  EXPECT_GT(operation_state.des_rate, 0.0f);
+  EXPECT_EQ(operation_state.encrypt_level, kLevelDesCbc);
   const long n = screen.last_with("► Calculating Enc/Dec Times ◄");
   ASSERT_GE(n, 0);
   const std::string shown = screen.screen(size_t(n));
@@ -39,12 +39,12 @@ TEST_F(TimingTest, MeasuresOnceWithItsWindowThenUsesTheRatesSilently) {
   EXPECT_EQ(screen.text(size_t(n), 15, 74, 1), "╝");
 
   screen.forget();
-  op.prop_rate = 1234.0f;
-  op.des_rate = 56.0f;
+  operation_state.prop_rate = 1234.0f;
+  operation_state.des_rate = 56.0f;
   measure_and_estimate(3);
   EXPECT_EQ(screen.last_with("Calculating"), -1);
-  EXPECT_EQ(op.prop_rate, 1234.0f);
-  EXPECT_EQ(op.des_rate, 56.0f);
+  EXPECT_EQ(operation_state.prop_rate, 1234.0f);
+  EXPECT_EQ(operation_state.des_rate, 56.0f);
 }
 
 TEST(Timing, RatesAndEstimates) {
