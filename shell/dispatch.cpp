@@ -1,9 +1,13 @@
 #include "shell/dispatch.hpp"
 
 #include "config/config_file.hpp"
+#include "crypto/engine.hpp"
 #include "crypto/operation_state.hpp"
+#include "crypto/setup_forms.hpp"
+#include "files/file_dialogs.hpp"
 #include "help/viewer.hpp"
 #include "shell/menu.hpp"
+#include "shell/paths.hpp"
 #include "ui/window.hpp"
 
 namespace krf {
@@ -55,16 +59,63 @@ void command_loop() {
   }
 }
 
-// Erases the kept key.  (When the engine's own clear_key lands, with
-// whatever it shows, this calls it instead.)
-void clear_key_command() { clear_kept_key(); }
-
 // ---- Still to come (see dispatch.hpp) ----
 
-void choose_and_run(char) {}
-void typed_name_run(char) {}
-void choose_for_statistics() {}
-void typed_statistics_run() {}
+namespace {
+
+// Secure wipe of a source after a successful operation whose wipe setting is
+// 'Y'.  The wipe itself is not there yet: for now the file is left as it is.
+void wipe_source_after_success(const char* /*path*/) {}
+
+// The statistics screen of one file.  Not there yet: nothing is shown.
+void show_statistics_of(const char* /*path*/) {}
+
+}  // namespace
+
+void choose_and_run(char mode) {
+  if (ask_file_location(mode) == kKeyEsc) return;
+  // The directory browser, the batch and the single-file run from the
+  // listing follow here once the browser is there.
+}
+
+void typed_name_run(char mode) {
+  const bool encrypting = mode == 'E';
+  if (!(encrypting ? encrypt_single_setup() : decrypt_single_setup())) return;
+
+  char path[kFullPathSize];
+  if (encrypting)
+    join_path(path, operation_state.encrypt_source_dir, operation_state.encrypt_source_name);
+  else
+    join_path(path, operation_state.decrypt_source_dir, operation_state.decrypt_source_name);
+  if (!file_exists(path)) {
+    report_file_not_found(path);
+    return;
+  }
+
+  operation_state.mode = mode;
+  if (run_file_operation() != 1) return;
+  const char wipe = encrypting ? operation_state.wipe_after_encrypt : operation_state.wipe_after_decrypt;
+  if (wipe == 'Y') wipe_source_after_success(path);
+}
+
+void clear_key_command() { clear_key(); }
+
+void choose_for_statistics() {
+  if (ask_file_location('S') == kKeyEsc) return;
+  // The directory browser and the statistics of the chosen file follow here
+  // once the browser is there.
+}
+
+void typed_statistics_run() {
+  if (ask_statistics_file() == kKeyEsc) return;
+  char path[kFullPathSize];
+  join_path(path, statistics_dir, statistics_name);
+  if (file_exists(path))
+    show_statistics_of(path);
+  else
+    report_file_not_found(path);
+}
+
 bool run_install_screen(uint16_t) { return false; }
 
 }  // namespace krf

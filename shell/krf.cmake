@@ -6,7 +6,7 @@ add_library(krf_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/switches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
 target_include_directories(krf_shell PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(krf_shell PUBLIC krf_config krf_help_viewer krf_dialogs krf_ui krf_paths krf_dosfs)
+target_link_libraries(krf_shell PUBLIC krf_crypto_forms krf_file_dialogs krf_crypto_engine krf_config krf_help_viewer krf_dialogs krf_ui krf_paths krf_dosfs)
 
 add_executable(krf ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(krf PRIVATE krf_shell)

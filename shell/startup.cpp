@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/config_file.hpp"
+#include "crypto/operation_state.hpp"
 #include "help/viewer.hpp"
 #include "macros/key_input.hpp"
 #include "platform/dos_drives.hpp"
@@ -158,7 +159,9 @@ int krf_main(int argc, char** argv) {
   start_autostart_macro();
   command_loop();
 
-  // Shut-down: the screen under the background, the cursor, the terminal.
+  // Shut-down: the kept key wiped, the screen under the background, the
+  // cursor, the terminal.
+  clear_kept_key();
   window_hide(background);
   window_close(background);
   cursor_set_position(cursor_row, cursor_column);

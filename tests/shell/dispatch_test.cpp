@@ -18,19 +18,21 @@ class DispatchTest : public KrfScreenTest {
   }
 };
 
-// Where the menu comes back after each command (the commands still to come
-// do nothing yet, but the highlight already moves).
+// Where the menu comes back after each command, Esc in its first dialog
+// included.
 TEST_F(DispatchTest, NextHighlight) {
   const uint16_t cases[][2] = {{201, 203}, {202, 203}, {203, 203}, {301, 303}, {302, 303}, {303, 303},
                                {401, 401}, {402, 402}, {502, 502}, {505, 505}, {507, 507}};
   for (const auto& c : cases) {
     menu_code = 100;
+    if (c[0] < 500) keys({kKeyEsc});  // leaves the command's first dialog or box
     EXPECT_TRUE(run_command(c[0]));
     EXPECT_EQ(menu_code, c[1]) << c[0];
   }
   EXPECT_FALSE(run_command(601));
 
   std::strcpy(operation_state.key, "SECRET KEY");
+  keys({kKeyEsc});  // the "Erasing Key" box
   EXPECT_TRUE(run_command(303));
   EXPECT_STREQ(operation_state.key, "");
 }

@@ -1,0 +1,80 @@
+// One whole-file run of the engine, timed: the driver of engine_ratios.sh.
+//
+//   bench_engine DIR NAME E|D LEVEL [--no-progress]
+//
+// DIR is mapped as drive C:.  E encrypts C:\NAME into C:\OUT.~00; D decrypts
+// C:\OUT.~00 into C:\DEC\.  The run uses the headless screen on the real
+// clock, so the progress display costs what it costs on a terminal apart
+// from the terminal itself (which sees at most about 60 frames a second).
+// Prints the seconds the run took, wall clock and CPU (both threads); exit
+// status 0 when the run succeeded.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "config/config_record.hpp"
+#include "crypto/engine.hpp"
+#include "crypto/engine_tuning.hpp"
+#include "crypto/operation_state.hpp"
+#include "platform/dos_drives.hpp"
+#include "platform/term_headless.hpp"
+
+int main(int argc, char** argv) {
+  using namespace krf;
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s DIR NAME E|D LEVEL [--no-progress]\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const char mode = argv[3][0];
+  const int level = std::atoi(argv[4]);
+  engine_tuning.show_progress = !(argc > 5 && std::strcmp(argv[5], "--no-progress") == 0);
+  engine_tuning.final_pause = false;
+
+  dos_reset("C=" + dir, dir);
+  HeadlessBackend screen;
+  term_set_backend(&screen);
+  config = builtin_config(true);
+
+  operation_state_reset();
+  operation_state.timing_done = 1;
+  operation_state.prop_rate = 50000;
+  operation_state.des_rate = 50000;
+  operation_state.auto_erase_destination = 'Y';
+  operation_state.encrypt_level = uint8_t(level);
+  std::strcpy(operation_state.key, "Benchmark key 1");
+  std::strcpy(operation_state.encrypt_source_dir, "C:\\");
+  std::strcpy(operation_state.encrypt_dest_dir, "C:\\");
+  std::strcpy(operation_state.decrypt_source_dir, "C:\\");
+  std::strcpy(operation_state.decrypt_dest_dir, "C:\\DEC");
+  std::filesystem::create_directories(dir + "/DEC");
+  operation_state.mode = mode == 'D' ? 'D' : 'E';
+  std::snprintf(operation_state.encrypt_source_name, sizeof operation_state.encrypt_source_name, "%s", argv[2]);
+  std::strcpy(operation_state.encrypt_dest_name, "OUT.~00");
+  std::strcpy(operation_state.decrypt_source_name, "OUT.~00");
+
+  const auto cpu_seconds = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  int result = 0;
+  const double cpu_start = cpu_seconds();
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    result = run_file_operation();
+  } catch (const HeadlessScriptEmpty& e) {
+    std::fprintf(stderr, "the run stopped to ask something:\n%s\n", e.what());
+    return 1;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = cpu_seconds() - cpu_start;
+  term_set_backend(nullptr);
+  std::printf("%.4f %.4f\n", seconds, cpu);
+  return result == 1 ? 0 : 1;
+}

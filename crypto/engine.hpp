@@ -1,0 +1,28 @@
+// The encrypt and decrypt engine: one source file into one destination file
+// with a progress window, abandonment between chunks and every failure
+// reported in words; plus the naming operations the setup screens and the
+// batch share, and Clear Key.
+#pragma once
+
+namespace krf {
+
+// Runs the operation described by the operation state (mode, key, the
+// directories and names, the levels).  1 on success; 0 on any failure,
+// refusal or abandonment, after the user has been told.
+int run_file_operation();
+
+// The first free name SOURCEBASE.~00 .. .~99, then .~AA .. .~ZZ, in the
+// destination directory.  1 with the name in dest (13 bytes); 0 when none is
+// free (dest holds the last name tried) or the source name has no base
+// (dest empty).
+int make_unique_name(char* dest, const char* source_name, const char* dest_dir);
+
+// Asks before an existing output file is replaced; the user may erase it or
+// edit the path (at most 60 characters, edited in place in path).  1 to go
+// on, 0 when the user pressed Esc.
+int confirm_overwrite(char* path);
+
+// Erases the kept key and says so in the "Erasing Key" box.
+void clear_key();
+
+}  // namespace krf
