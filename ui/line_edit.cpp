@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "crypto/secure_clear.hpp"
 #include "macros/key_input.hpp"
 #include "ui/keys.hpp"
 #include "ui/services.hpp"
@@ -119,6 +120,7 @@ KeyCode line_edit(int width, int start_mode, const KeyCode ending_keys[5], const
     cancel_flag = 1;
   else if (text)
     std::memcpy(text, work, size_t(length) + 1);
+  secure_clear(work, sizeof work);  // the field may have held a key
   const char* shown = text ? text : "";
   draw_field(origin_row, origin_column, shown, std::min(int(std::strlen(shown)), kFieldMax), width, ' ');
   return key;
