@@ -16,27 +16,16 @@ wait_cursor() {
   fail "the cursor never reached row $1${2:+ column $2} (at $(pane '#{cursor_y},#{cursor_x}'))"
 }
 # A key, then a wait until the cursor is on the field at that row (and
-# column).  Waiting between keys also keeps two equal keys apart, which
-# the key input would otherwise take for a held key.
+# column).
 at() {
   local k="$1"
   shift
   tm send-keys -t t "$k"
   wait_cursor "$@"
 }
-# Literal text into the current field.  Before a character equal to the one
-# before it, a wait until the cursor has moved past that one.
-text() {
-  local s="$1" row column i c prev=""
-  row=$(pane '#{cursor_y}')
-  column=$(pane '#{cursor_x}')
-  for ((i = 0; i < ${#s}; i++)); do
-    c="${s:i:1}"
-    [ "$c" = "$prev" ] && wait_cursor "$row" $((column + i))
-    tm send-keys -t t -l "$c"
-    prev="$c"
-  done
-}
+# Literal text into the current field, sent at once as a paste would be
+# (doubled letters included).
+text() { tm send-keys -t t -l "$1"; }
 
 start_krf() {
   start_shell

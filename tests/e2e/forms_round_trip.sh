@@ -10,11 +10,11 @@ head -c 5000 /dev/urandom > "$tmp/work/plain.txt"
 touch -d '2021-03-04 05:06:08' "$tmp/work/plain.txt"
 
 start_krf
-encrypt_typed "Secret$level" plain.txt "$level"
+encrypt_typed "Seecret$level$level" plain.txt "$level"
 [ -f "$tmp/work/PLAIN.~00" ] || fail "no PLAIN.~00 after encrypting"
 cmp -s "$tmp/work/plain.txt" "$tmp/work/PLAIN.~00" && fail "PLAIN.~00 holds the plain text"
 
-decrypt_typed 'plain.~00' "Secret$level" 'd:\'
+decrypt_typed 'plain.~00' "Seecret$level$level" 'd:\'
 wait_for "*** Operation successful! ***"
 wait_for "Clear your default encryption/decryption key from the menu screens."
 cmp "$tmp/work/plain.txt" "$tmp/out/PLAIN.TXT" || fail "the decrypted file differs from the original"
