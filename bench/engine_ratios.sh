@@ -49,6 +49,7 @@ for r in range(rounds):
           f"-K 0123456789abcdef -in '{src}' -out '{ssl_out}'", ssl_out)
     for level in range(4):
         engine(f"encrypt L{level}", "E", level)
+        os.remove(os.path.join(work, "OUT.~00"))  # no run pays for deleting the last one's output
         engine(f"encrypt L{level} no display", "E", level, "--no-progress")
         engine(f"decrypt L{level}", "D", level)
         os.remove(os.path.join(work, "DEC", "SRC.BIN"))

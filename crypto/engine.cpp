@@ -461,7 +461,9 @@ int run_file_operation() {
       return 0;
     }
     s.decipher_level = s.header.level();
-    if (!join_path(dest, s.decrypt_dest_dir, name)) std::snprintf(dest, sizeof dest, "%s", name);
+    // A directory and name too long to join leave dest empty: nothing can be
+    // created there.
+    join_path(dest, s.decrypt_dest_dir, name);
     if (same_file(source, dest)) {
       identical_names_box(source);
       return 0;
@@ -470,7 +472,7 @@ int run_file_operation() {
   }
 
   bool agreed = false;
-  if (!ask_overwrite(dest, agreed) || output_begin(out, dest, agreed) != DosErr::ok) {
+  if (!*dest || !ask_overwrite(dest, agreed) || output_begin(out, dest, agreed) != DosErr::ok) {
     cursor_show();
     beep();
     dos_close(src);
