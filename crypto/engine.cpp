@@ -367,7 +367,7 @@ struct HeaderWipe {
   ~HeaderWipe() { secure_clear(operation_state.header.bytes.data(), operation_state.header.bytes.size()); }
 };
 
-int ask_overwrite(char* path, bool& agreed);
+int ask_overwrite(char* path, bool& agreed, const char* source = nullptr);
 
 }  // namespace
 
@@ -472,7 +472,7 @@ int run_file_operation() {
   }
 
   bool agreed = false;
-  if (!*dest || !ask_overwrite(dest, agreed) || output_begin(out, dest, agreed) != DosErr::ok) {
+  if (!*dest || !ask_overwrite(dest, agreed, source) || output_begin(out, dest, agreed) != DosErr::ok) {
     cursor_show();
     beep();
     dos_close(src);
@@ -534,7 +534,9 @@ int run_file_operation() {
 
 namespace {
 
-int ask_overwrite(char* path, bool& agreed) {
+// source, when given, is the file being read: an edited output path that
+// reaches it is never erased (Y beeps; the user may change the name or Esc).
+int ask_overwrite(char* path, bool& agreed, const char* source) {
   agreed = false;
   if (operation_state.auto_erase_destination == 'Y') {
     if (file_exists(path)) {
@@ -557,6 +559,10 @@ int ask_overwrite(char* path, bool& agreed) {
     screen_printf("\n  OK to erase %s (Y/N)? ", path);
     for (;;) {
       const KeyCode k = get_key_upper();
+      if (k == 'Y' && source && same_file(path, source)) {
+        beep();
+        continue;
+      }
       if (k == 'Y') {
         screen_write("Y");
         dos_delete(path);

@@ -336,6 +336,21 @@ TEST_F(EngineTest, TheOverwriteQuestionAndItsEditor) {
   EXPECT_EQ(slurp("REPORT.~01"), "OLD");
 }
 
+TEST_F(EngineTest, TheOverwriteQuestionNeverErasesTheSource) {
+  put("REPORT.DOC", "the original");
+  put("REPORT.~00", "OLD");
+  // N, the output path edited into the source's own path, then Y: refused
+  // with a beep; Esc gives up.  Nothing is erased or created.
+  screen.queue_keys({'n', kKeyCtrlHome});
+  screen.queue_text("C:\\REPORT.DOC");
+  screen.queue_keys({kKeyEnter, 'y', kKeyEsc, 'x'});
+  EXPECT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 0);
+  EXPECT_GE(screen.bells(), 1);
+  EXPECT_EQ(slurp("REPORT.DOC"), "the original");
+  EXPECT_EQ(slurp("REPORT.~00"), "OLD");
+  EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00"}));
+}
+
 TEST_F(EngineTest, ReadAndWriteFailuresLeaveNoOutput) {
   const struct {
     int64_t fail_read_at, fail_write_at;
