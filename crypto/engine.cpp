@@ -342,7 +342,7 @@ class Pump {
       poll_keys();
       if (key_seen_) {
         key_seen_ = false;
-        key_flush();
+        key_input_flush();
         if (ask_yes(kAbandonBox)) return Outcome::abandoned;
       }
     }

@@ -157,6 +157,11 @@ void key_input_reset_all() {
   std::strcpy(macro_file_name, "KRF.MAC");
 }
 
+void key_input_flush() {
+  if (!macro_state.playback) macro_state.read_index = macro_state.write_index = 0;
+  key_flush();
+}
+
 void stop_playback() {
   if (!macro_state.recording) {
     // The screens that are running stay marked as running.

@@ -50,6 +50,10 @@ void macro_play(KeyCode key);
 void macro_start_recording();
 // Ctrl+Q: ends playback (unless recording) and drops waiting raw input.
 void stop_playback();
+// Drops what was typed ahead, both in the queue (but not a playing macro's
+// keys) and waiting raw input: done before a question that a stray key must
+// not answer, such as whether to abandon a running operation.
+void key_input_flush();
 // Called while get_key waits: arms and runs the screen blanker.
 void idle();
 

@@ -223,6 +223,20 @@ TEST_F(EngineTest, AbandonAnsweredNoGoesOnThenYesLeavesNothing) {
   EXPECT_EQ(names(), std::set<std::string>{"REPORT.DOC"});
 }
 
+TEST_F(EngineTest, KeysTypedAheadNeverAnswerTheAbandonQuestion) {
+  put("REPORT.DOC", pattern(3 * kMiB));
+  // 'a' is read by the screen before the run; the 'y' typed behind it waits
+  // in the queue when the run starts.  It brings up the question but is
+  // dropped, so only the answer typed at the question counts.
+  screen.queue_keys({'a', 'y'});
+  ASSERT_EQ(get_key(), 'a');
+  screen.queue_pause_ticks(1);
+  screen.queue_keys({'n'});
+  EXPECT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
+  ASSERT_EQ(shots().size(), 0u);
+  EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00"}));
+}
+
 TEST_F(EngineTest, WrongKeyOrNoEncryptedFileIsRefusedBeforeAnyFileExists) {
   put("REPORT.DOC", pattern(3000));
   ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
