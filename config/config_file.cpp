@@ -79,10 +79,10 @@ void use_configured_paths() {
 
 void report(const char* title, uint16_t help, const char* const* lines, int count) {
   beep();
-  MessageBoxSpec spec{title, "", count == 3 ? "3" : "4", {}};
-  for (int i = 0; i < count; ++i) spec.lines[i] = lines[i];
+  MessageBoxSpec desc{title, "", count == 3 ? "3" : "4", {}};
+  for (int i = 0; i < count; ++i) desc.lines[i] = lines[i];
   HelpList h{1, {help}};
-  message_box(box_ack, 25, 1, 0, nullptr, h, spec);
+  message_box(box_ack, 25, 1, 0, nullptr, h, desc);
 }
 
 // Writes the record's image to the DOS path: a temporary file in the same

@@ -66,10 +66,10 @@ void file_box(const char* title, const char* path, const char* text, uint16_t to
   line[kFileNameLine] = '\0';
   std::memcpy(line, "File Name: ", 11);
   std::memcpy(line + 11, path, strnlen(path, kFileNameRoom));
-  const MessageBoxSpec spec{title, "", "2", {line, text}};
+  const MessageBoxSpec desc{title, "", "2", {line, text}};
   const HelpList help{1, {topic}};
   beep();
-  message_box(box_ack, 25, 1, 0, nullptr, help, spec);
+  message_box(box_ack, 25, 1, 0, nullptr, help, desc);
 }
 
 void identical_names_box(const char* path) {
@@ -87,7 +87,7 @@ void read_failure_box(const char* path) {
            kHelpWriteFailure);
 }
 
-bool ask_yes(const MessageBoxSpec& spec) { return message_box(box_yes_no, 25, 1, 0, nullptr, kNoHelp, spec) == 'Y'; }
+bool ask_yes(const MessageBoxSpec& desc) { return message_box(box_yes_no, 25, 1, 0, nullptr, kNoHelp, desc) == 'Y'; }
 
 // Ends a run in the progress window: the lines, the beep, the key wait.
 void refuse_in_window(const char* lines) {
@@ -622,12 +622,12 @@ int make_unique_name(char* dest, const char* source_name, const char* dest_dir) 
 
 void clear_key() {
   clear_kept_key();
-  static const MessageBoxSpec spec{"Erasing Key",
+  static const MessageBoxSpec desc{"Erasing Key",
                                    "",
                                    "2",
                                    {"Your key is now protected.  Krypsafe has erased your key.",
                                     "It will not show up on any encrypt or decrypt screens."}};
-  message_box(box_ack, 25, 1, 0, nullptr, kNoHelp, spec);
+  message_box(box_ack, 25, 1, 0, nullptr, kNoHelp, desc);
 }
 
 }  // namespace krf

@@ -297,9 +297,9 @@ char* text_of(Edits e, char (&one_char)[2]) {
 }
 
 // Puts the current values of the single-character fields in their buffers.
-void offer_current_values(const FormSpec& spec, char (*one_char)[2]) {
-  for (int i = 0; i < spec.field_count; ++i) {
-    const Edits e = spec.fields[i].edits;
+void offer_current_values(const FormSpec& desc, char (*one_char)[2]) {
+  for (int i = 0; i < desc.field_count; ++i) {
+    const Edits e = desc.fields[i].edits;
     if (const char* setting = yes_no_setting(e)) {
       one_char[i][0] = *setting;
       one_char[i][1] = 0;
@@ -315,62 +315,62 @@ void new_destination_name() {
                    operation_state.encrypt_dest_dir);
 }
 
-int index_of(const FormSpec& spec, Edits e) {
-  for (int i = 0; i < spec.field_count; ++i)
-    if (spec.fields[i].edits == e) return i;
+int index_of(const FormSpec& desc, Edits e) {
+  for (int i = 0; i < desc.field_count; ++i)
+    if (desc.fields[i].edits == e) return i;
   return -1;
 }
 
 // The field whose value stops the form from ending, or -1 when all pass.
 // Each failing check has already told the user.
-int failing_field(const FormSpec& spec) {
-  if (!check_key_length(operation_state.key)) return index_of(spec, Edits::key);
-  if (!spec.single_file) return -1;
-  const bool encrypting = index_of(spec, Edits::encrypt_source_name) >= 0;
+int failing_field(const FormSpec& desc) {
+  if (!check_key_length(operation_state.key)) return index_of(desc, Edits::key);
+  if (!desc.single_file) return -1;
+  const bool encrypting = index_of(desc, Edits::encrypt_source_name) >= 0;
   if (!check_file_name(encrypting ? operation_state.encrypt_source_name : operation_state.decrypt_source_name))
-    return index_of(spec, encrypting ? Edits::encrypt_source_name : Edits::decrypt_source_name);
+    return index_of(desc, encrypting ? Edits::encrypt_source_name : Edits::decrypt_source_name);
   if (encrypting && !check_file_name(operation_state.encrypt_dest_name))
-    return index_of(spec, Edits::encrypt_dest_name);
+    return index_of(desc, Edits::encrypt_dest_name);
   return -1;
 }
 
-int run_setup_form(const FormSpec& spec) {
+int run_setup_form(const FormSpec& desc) {
   ScopedUiState saved_ui;
   cursor_hide();
-  help_context_set(spec.help_count, spec.help);
+  help_context_set(desc.help_count, desc.help);
 
   Window w;
   window_open(w, 0, 0, 24, 79, open_plain, frame_double, attr_window_frame(), attr_window_text());
-  window_set_title(w, spec.title);
+  window_set_title(w, desc.title);
   window_show(w);
 
   char one_char[Form::kMaxFields][2] = {};
-  offer_current_values(spec, one_char);
+  offer_current_values(desc, one_char);
   Form form;
   form.enter_on_last_finishes = true;
-  for (int i = 0; i < spec.field_count; ++i) {
-    const FieldSpec& f = spec.fields[i];
+  for (int i = 0; i < desc.field_count; ++i) {
+    const FieldSpec& f = desc.fields[i];
     const FieldEditing how = editing_of(f.edits);
     write_form_text(f.before);
     form.add_field(how.width, how.width == 1 ? 1 : 2, how.allowed, text_of(f.edits, one_char[i]), how.post);
     window_set_cursor(w, w.cursor_row, w.cursor_column + how.width);
     write_form_text(f.after);
   }
-  for (int i = 0; i < spec.closing_count; ++i) write_form_text(spec.closing[i]);
+  for (int i = 0; i < desc.closing_count; ++i) write_form_text(desc.closing[i]);
 
-  const bool keeps_unique_name = index_of(spec, Edits::encrypt_dest_name) >= 0;
+  const bool keeps_unique_name = index_of(desc, Edits::encrypt_dest_name) >= 0;
   if (keeps_unique_name) new_destination_name();
-  const int key_field = index_of(spec, Edits::key);
-  form.current = operation_state.key[0] ? spec.start_with_key : spec.start_without_key;
+  const int key_field = index_of(desc, Edits::key);
+  form.current = operation_state.key[0] ? desc.start_with_key : desc.start_without_key;
 
   int result = 0;
   for (;;) {
-    offer_current_values(spec, one_char);
+    offer_current_values(desc, one_char);
     const int field = form.current;
-    const Edits edits = spec.fields[field].edits;
+    const Edits edits = desc.fields[field].edits;
     // Ctrl+K ends the edit of the key field only; elsewhere the editor
     // refuses it like any other key it does not take.
-    form.ending_keys[3] = spec.random_key && field == key_field ? kKeyCtrlK : kKeyEnter;
+    form.ending_keys[3] = desc.random_key && field == key_field ? kKeyCtrlK : kKeyEnter;
 
     char before[kDirField] = {};
     if (edits != Edits::key) std::strncpy(before, form.fields[field].text, sizeof before - 1);
@@ -396,12 +396,12 @@ int run_setup_form(const FormSpec& spec) {
 
     const FormStep step = form.step(key);
     if (step == FormStep::cancel) break;
-    if (step == FormStep::previous_field && field == 0) form.current = spec.up_from_first;
+    if (step == FormStep::previous_field && field == 0) form.current = desc.up_from_first;
     if (step == FormStep::other && key == kKeyCtrlK && field == key_field) {
       if (!make_random_key(operation_state.key, kRandomKeyLength)) beep();
     }
     if (step == FormStep::finish) {
-      const int failing = failing_field(spec);
+      const int failing = failing_field(desc);
       if (failing < 0) {
         result = 1;
         break;

@@ -37,9 +37,9 @@ int add_field_here(Form& form, int width, const char* allowed, char* text) {
 
 void show_box(const char* title, const HelpList& help, const char* const* lines, int count) {
   beep();
-  MessageBoxSpec spec{title, "", count == 1 ? "1" : count == 2 ? "2" : "3", {}};
-  for (int i = 0; i < count; ++i) spec.lines[i] = lines[i];
-  message_box(box_ack, 25, 1, 0, nullptr, help, spec);
+  MessageBoxSpec desc{title, "", count == 1 ? "1" : count == 2 ? "2" : "3", {}};
+  for (int i = 0; i < count; ++i) desc.lines[i] = lines[i];
+  message_box(box_ack, 25, 1, 0, nullptr, help, desc);
 }
 
 }  // namespace

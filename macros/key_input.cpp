@@ -82,9 +82,9 @@ void recording_indicator() {
 }
 
 void recording_ended_notice() {
-  static const MessageBoxSpec spec{"Macro Record No Longer Active", "", "1",
+  static const MessageBoxSpec desc{"Macro Record No Longer Active", "", "1",
                                    {"No further keystrokes will be recorded!"}};
-  message_box(box_notice, 25, 1, 0, nullptr, kNoHelp, spec);
+  message_box(box_notice, 25, 1, 0, nullptr, kNoHelp, desc);
 }
 
 void run_macro_menu() {
@@ -174,10 +174,10 @@ void stop_playback() {
 }
 
 void macro_start_recording() {
-  static const MessageBoxSpec spec{"Macro Now Active", "", "2",
+  static const MessageBoxSpec desc{"Macro Now Active", "", "2",
                                    {"Starting to record keystrokes for macro.",
                                     "Press Alt+= to stop recording keystrokes."}};
-  message_box(box_notice, 25, 1, 0, nullptr, kNoHelp, spec);
+  message_box(box_notice, 25, 1, 0, nullptr, kNoHelp, desc);
   MacroState& s = macro_state;
   s.recording = 1;
   s.playback = 0;
@@ -231,9 +231,9 @@ int macro_find(KeyCode key, const char* file_name) {
   if (failed) {
     char name_line[kMacroFileNameSize + 8];
     std::snprintf(name_line, sizeof name_line, "File: %s", file_name ? file_name : "");
-    const MessageBoxSpec spec{"File Error", "", "2", {"File error while trying to read macro file.", name_line}};
+    const MessageBoxSpec desc{"File Error", "", "2", {"File error while trying to read macro file.", name_line}};
     beep();
-    message_box(box_ack, 25, 1, 0, nullptr, kNoHelp, spec);
+    message_box(box_ack, 25, 1, 0, nullptr, kNoHelp, desc);
     return 0;
   }
   return found ? 1 : 0;

@@ -32,10 +32,10 @@ bool entry_of(const std::string& host_path, std::string name, bool hidden, DosDi
 
 }  // namespace
 
-DosErr dos_list(std::string_view spec, uint8_t attrib_mask, std::vector<DosDirEntry>& out) {
+DosErr dos_list(std::string_view filespec, uint8_t attrib_mask, std::vector<DosDirEntry>& out) {
   out.clear();
   std::string host_dir, pattern;
-  const DosErr e = dos_resolve_parent(spec, host_dir, pattern);
+  const DosErr e = dos_resolve_parent(filespec, host_dir, pattern);
   if (e != DosErr::ok) return e;
   if (pattern.empty() || attrib_mask == kDosAttrVolume) return DosErr::ok;
 
@@ -44,7 +44,7 @@ DosErr dos_list(std::string_view spec, uint8_t attrib_mask, std::vector<DosDirEn
   out.reserve(entries.size());
 
   std::string full;
-  dos_full_path(spec, full);
+  dos_full_path(filespec, full);
   const bool at_root = full.find('\\', 3) == std::string::npos;
   if (!at_root && (attrib_mask & kDosAttrDirectory)) {
     for (const char* dot : {".", ".."}) {
@@ -65,9 +65,9 @@ DosErr dos_list(std::string_view spec, uint8_t attrib_mask, std::vector<DosDirEn
   return DosErr::ok;
 }
 
-DosErr dos_find_first(std::string_view spec, uint8_t attrib_mask, DosFind& find, DosDirEntry& entry) {
+DosErr dos_find_first(std::string_view filespec, uint8_t attrib_mask, DosFind& find, DosDirEntry& entry) {
   find = DosFind{};
-  const DosErr e = dos_list(spec, attrib_mask, find.matches);
+  const DosErr e = dos_list(filespec, attrib_mask, find.matches);
   if (e != DosErr::ok) return e;
   return dos_find_next(find, entry);
 }

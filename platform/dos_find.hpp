@@ -44,15 +44,15 @@ struct DosFind {
   size_t next = 0;
 };
 
-// Starts a search and gives the first match.  The last component of spec is
+// Starts a search and gives the first match.  The last component of filespec is
 // the pattern (see dos_match).  no_more_files when nothing matches;
 // path_not_found or invalid_drive when the directory cannot be read.
-DosErr dos_find_first(std::string_view spec, uint8_t attrib_mask, DosFind& find, DosDirEntry& entry);
+DosErr dos_find_first(std::string_view filespec, uint8_t attrib_mask, DosFind& find, DosDirEntry& entry);
 // The next match, or no_more_files.
 DosErr dos_find_next(DosFind& find, DosDirEntry& entry);
 
 // Every match at once, in the order find-next would give them: "." and ".."
 // first, then by name.  An empty list is not an error.
-DosErr dos_list(std::string_view spec, uint8_t attrib_mask, std::vector<DosDirEntry>& out);
+DosErr dos_list(std::string_view filespec, uint8_t attrib_mask, std::vector<DosDirEntry>& out);
 
 }  // namespace krf

@@ -131,14 +131,14 @@ void build_menu_tree() {
   t.bar_item_width = 8;
   t.bar_count = sizeof kBars / sizeof kBars[0];
   for (int b = 0; b < t.bar_count; ++b) {
-    const BarSpec& spec = kBars[b];
-    t.bar_label[b] = spec.label;
-    t.bar_help[b] = spec.help;
-    t.item_width[b] = spec.width;
+    const BarSpec& desc = kBars[b];
+    t.bar_label[b] = desc.label;
+    t.bar_help[b] = desc.help;
+    t.item_width[b] = desc.width;
     int n = 0;
-    while (n < kMenuMaxItems && spec.items[n].label) {
-      t.item_label[b][n] = spec.items[n].label;
-      t.item_help[b][n] = spec.items[n].help;
+    while (n < kMenuMaxItems && desc.items[n].label) {
+      t.item_label[b][n] = desc.items[n].label;
+      t.item_help[b][n] = desc.items[n].help;
       ++n;
     }
     t.item_count[b] = uint16_t(n);

@@ -17,9 +17,9 @@ namespace {
 constexpr int kMaxLines = int(sizeof(MessageBoxSpec::lines) / sizeof(MessageBoxSpec::lines[0]));
 constexpr int kFieldMax = 99;
 
-int line_count(const MessageBoxSpec& spec) {
+int line_count(const MessageBoxSpec& desc) {
   int n = 0;
-  for (const char* p = spec.count ? spec.count : ""; *p >= '0' && *p <= '9' && n <= kMaxLines; ++p)
+  for (const char* p = desc.count ? desc.count : ""; *p >= '0' && *p <= '9' && n <= kMaxLines; ++p)
     n = n * 10 + (*p - '0');
   return std::min(n, kMaxLines);
 }
@@ -37,15 +37,15 @@ bool edit_copy(int width, const char* allowed, const char* buffer, char work[kFi
 }  // namespace
 
 KeyCode message_box(BoxKind kind, int row, int scheme, int width, char* buffer, const HelpList& help,
-                    const MessageBoxSpec& spec) {
+                    const MessageBoxSpec& desc) {
   ScopedUiState saved;
   help_context_set(help.count, help.locations);
   cursor_hide();
 
-  const int n = line_count(spec);
+  const int n = line_count(desc);
   char title[96];
-  std::snprintf(title, sizeof title, "\x10 %s \x11", spec.title ? spec.title : "");
-  const char* keys = spec.keys ? spec.keys : "";
+  std::snprintf(title, sizeof title, "\x10 %s \x11", desc.title ? desc.title : "");
+  const char* keys = desc.keys ? desc.keys : "";
   if (kind == box_string) width = std::clamp(width, 1, kFieldMax);
 
   // Height: the lines, and for an acknowledgement a blank line and the prompt.
@@ -56,7 +56,7 @@ KeyCode message_box(BoxKind kind, int row, int scheme, int width, char* buffer, 
   // Width: the widest of title and lines (the last with its answer).
   int w = text_length(title);
   for (int i = 0; i < n; ++i) {
-    int length = text_length(spec.lines[i]);
+    int length = text_length(desc.lines[i]);
     if (i == n - 1) {
       if (kind == box_yes_no) length += 9;
       if (kind == box_char) length += 3;
@@ -65,7 +65,7 @@ KeyCode message_box(BoxKind kind, int row, int scheme, int width, char* buffer, 
     w = std::max(w, length);
   }
   if (kind == box_ack) w = std::max(w, 32);
-  if ((kind == box_option || kind == box_notice) && n > 0 && text_length(spec.lines[n - 1]) == w) ++w;
+  if ((kind == box_option || kind == box_notice) && n > 0 && text_length(desc.lines[n - 1]) == w) ++w;
   w = std::min(w + 3, 80);
   const int left = std::max((80 - w) / 2 - 1, 0);
   const int right = std::min(left + w, 79);
@@ -78,7 +78,7 @@ KeyCode message_box(BoxKind kind, int row, int scheme, int width, char* buffer, 
   for (int i = 0; i < n; ++i) {
     if (i) window_write(box, "\n");
     window_write(box, " ");
-    if (spec.lines[i]) window_write(box, spec.lines[i]);
+    if (desc.lines[i]) window_write(box, desc.lines[i]);
   }
   cursor_underline();
   cursor_show();
@@ -152,11 +152,11 @@ KeyCode message_box(BoxKind kind, int row, int scheme, int width, char* buffer, 
 }
 
 void out_of_memory_box() {
-  static const MessageBoxSpec spec{
+  static const MessageBoxSpec desc{
       "Out of Memory", "", "2", {"Could not allocate enough memory to", "perform the action you requested."}};
   static const HelpList help{1, {1000}};
   beep();
-  message_box(box_ack, 25, 1, 0, nullptr, help, spec);
+  message_box(box_ack, 25, 1, 0, nullptr, help, desc);
 }
 
 }  // namespace krf

@@ -39,7 +39,7 @@ inline constexpr HelpList kNoHelp{0, {}};
 // box_string it must hold the field width and a NUL, or its initial text if
 // that is longer; box_char writes two bytes).
 KeyCode message_box(BoxKind kind, int row, int scheme, int width, char* buffer, const HelpList& help,
-                    const MessageBoxSpec& spec);
+                    const MessageBoxSpec& desc);
 
 // The kit's own box: beep, then "Out of Memory" (help location 1000).
 void out_of_memory_box();

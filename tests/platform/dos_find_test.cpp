@@ -15,9 +15,9 @@ namespace {
 
 using test::DosTree;
 
-std::vector<std::string> names(std::string_view spec, uint8_t mask) {
+std::vector<std::string> names(std::string_view filespec, uint8_t mask) {
   std::vector<DosDirEntry> found;
-  EXPECT_EQ(dos_list(spec, mask, found), DosErr::ok) << spec;
+  EXPECT_EQ(dos_list(filespec, mask, found), DosErr::ok) << filespec;
   std::vector<std::string> out;
   for (const auto& e : found) out.push_back(e.name);
   return out;
@@ -79,7 +79,7 @@ TEST_F(DosTree, MasksFindWhatDosWouldFind) {
   dos_reset("C=" + root, root);
 
   struct Case {
-    const char* spec;
+    const char* filespec;
     uint8_t mask;
     std::vector<std::string> want;
   } cases[] = {
@@ -95,7 +95,7 @@ TEST_F(DosTree, MasksFindWhatDosWouldFind) {
       {"C:\\DOCS\\*.*", 0x21, {}},
       {"C:\\DOCSLINK\\*.*", 0x10, {".", "..", "INNER"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(names(c.spec, c.mask), c.want) << c.spec << " mask " << int(c.mask);
+  for (const auto& c : cases) EXPECT_EQ(names(c.filespec, c.mask), c.want) << c.filespec << " mask " << int(c.mask);
 
   std::map<std::string, DosDirEntry> by_name;
   std::vector<DosDirEntry> found;

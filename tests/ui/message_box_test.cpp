@@ -58,7 +58,7 @@ TEST_F(MessageBoxTest, AnswerKeysAndBeeps) {
   const MessageBoxSpec any{"Any", "", "1", {"Press a key"}};
   struct Case {
     BoxKind kind;
-    const MessageBoxSpec* spec;
+    const MessageBoxSpec* desc;
     std::vector<KeyCode> keys;
     KeyCode result;
     int bells;
@@ -76,7 +76,7 @@ TEST_F(MessageBoxTest, AnswerKeysAndBeeps) {
     SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " first key " << c.keys[0]);
     const int bells = term.bells();
     for (KeyCode k : c.keys) term.queue_key(k);
-    EXPECT_EQ(message_box(c.kind, 25, 1, 0, nullptr, kNoHelp, *c.spec), c.result);
+    EXPECT_EQ(message_box(c.kind, 25, 1, 0, nullptr, kNoHelp, *c.desc), c.result);
     EXPECT_EQ(term.bells() - bells, c.bells);
     EXPECT_TRUE(term.script_empty());
   }
@@ -93,21 +93,21 @@ TEST_F(MessageBoxTest, YesNoPromptFollowsTheLastLine) {
 TEST_F(MessageBoxTest, StringEscLeavesBufferAndScreen) {
   fill_background();
   const auto before = cells();
-  const MessageBoxSpec spec{"Macro File", "", "1", {"Macro file? "}};
+  const MessageBoxSpec desc{"Macro File", "", "1", {"Macro file? "}};
   char name[61] = "KRF.MAC";
   term.queue_text("XY");
   term.queue_keys({kKeyF1, kKeyEsc});
-  EXPECT_EQ(message_box(box_string, 25, 2, 60, name, kNoHelp, spec), kKeyEsc);
+  EXPECT_EQ(message_box(box_string, 25, 2, 60, name, kNoHelp, desc), kKeyEsc);
   EXPECT_STREQ(name, "KRF.MAC");
   EXPECT_NE(shot_text(0, 12, 0, 80).find(" Macro file? XYF.MAC▬▬▬"), std::string::npos) << shot_text(0, 12, 0, 80);
   EXPECT_EQ(cells(), before);
 }
 
 TEST_F(MessageBoxTest, StringAndCharTakeTheEditedText) {
-  const MessageBoxSpec spec{"Macro File", "ABC", "1", {"Macro file? "}};
+  const MessageBoxSpec desc{"Macro File", "ABC", "1", {"Macro file? "}};
   char name[61] = "AB";
   term.queue_keys({kKeyEnd, 'C', 'x', kKeyEnter});
-  EXPECT_EQ(message_box(box_string, 25, 2, 10, name, kNoHelp, spec), 0);
+  EXPECT_EQ(message_box(box_string, 25, 2, 10, name, kNoHelp, desc), 0);
   EXPECT_STREQ(name, "ABC");
   EXPECT_EQ(term.bells(), 1);  // x is not allowed
 
@@ -119,16 +119,16 @@ TEST_F(MessageBoxTest, StringAndCharTakeTheEditedText) {
 }
 
 TEST_F(MessageBoxTest, NoticeEndsEarlyAndLeavesTheKeys) {
-  const MessageBoxSpec spec{"Macro Now Active", "", "1", {"Starting to record keystrokes for macro."}};
+  const MessageBoxSpec desc{"Macro Now Active", "", "1", {"Starting to record keystrokes for macro."}};
   // No key: it stays about 50 ticks.
   uint32_t start = clock_ticks();
-  EXPECT_EQ(message_box(box_notice, 25, 1, 0, nullptr, kNoHelp, spec), 0);
+  EXPECT_EQ(message_box(box_notice, 25, 1, 0, nullptr, kNoHelp, desc), 0);
   EXPECT_GE(clock_ticks() - start, 50u);
 
   // A storm of keys: it goes at once and every key is still there.
   term.queue_text("storm of keys");
   start = clock_ticks();
-  EXPECT_EQ(message_box(box_notice, 25, 1, 0, nullptr, kNoHelp, spec), 0);
+  EXPECT_EQ(message_box(box_notice, 25, 1, 0, nullptr, kNoHelp, desc), 0);
   EXPECT_LT(clock_ticks() - start, 5u);
   std::string got;
   for (int i = 0; i < 13; ++i) got += char(get_key());
