@@ -1,4 +1,4 @@
-// Find-first / find-next over a DOS search specification ("C:\DOCS\*.*").
+// Find-first / find-next over a DOS search pattern ("C:\DOCS\*.*").
 //
 // Entries carry the DOS attribute bits.  A host name starting with a period
 // is hidden; an entry the process may not write to is read-only; regular
