@@ -392,17 +392,24 @@ std::string base_name_of(const char* path) {
   return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-int encode(Out& o, const char* s, const char* t) {
-  if (!check_names(o, s, t)) return 0;
-  Source src;
+// The names checked and the source open and not empty; otherwise the
+// message has been said.
+bool open_named_source(Out& o, const char* s, const char* t, Source& src) {
+  if (!check_names(o, s, t)) return false;
   if (!open_source(s, src)) {
     say_cannot_open(o, s);
-    return 0;
+    return false;
   }
   if (src.size == 0) {
     say_zero_length(o, s);
-    return 0;
+    return false;
   }
+  return true;
+}
+
+int encode(Out& o, const char* s, const char* t) {
+  Source src;
+  if (!open_named_source(o, s, t, src)) return 0;
   if (src.size > kMaxLength) {
     say(o, "\n \a%s is too large!  Invalid!\n", s);
     return 0;
@@ -459,16 +466,8 @@ int encode(Out& o, const char* s, const char* t) {
 }
 
 int decode(Out& o, const char* s, const char* t) {
-  if (!check_names(o, s, t)) return 0;
   Source src;
-  if (!open_source(s, src)) {
-    say_cannot_open(o, s);
-    return 0;
-  }
-  if (src.size == 0) {
-    say_zero_length(o, s);
-    return 0;
-  }
+  if (!open_named_source(o, s, t, src)) return 0;
   // Text lines have at least 64 characters and the line end.
   Output dst(block_lines_for(src.size / (kLineChars + 1) + 1) * kBytesPerLine);
   if (!dst.create(t)) {

@@ -13,18 +13,10 @@
 #include <vector>
 
 #include "common/crc16.hpp"
+#include "tests/crypto/random_bytes.hpp"
 
 namespace krf {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes random_bytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = uint8_t(rng());
-  return b;
-}
 
 // An in-memory file descriptor.
 class MemFile {

@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/crypto/random_bytes.hpp"
+
 namespace krf {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes random_bytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = uint8_t(rng());
-  return b;
-}
 
 // Key strings covering every L3 run length 2..17, the shortest and the
 // longest strings, and bytes above 127.
