@@ -59,7 +59,9 @@ KeyCode line_edit(int width, int start_mode, const KeyCode ending_keys[5], const
     draw_field(origin_row, origin_column, work, length, width, kPad);
     if (window) window_set_cursor(*window, origin_row, origin_column + position);
     cursor_show();
-    delay_ticks(1);
+    // A tick with the cursor on the field before each key, but not while
+    // typed-ahead or pasted keys wait: those are taken at once.
+    if (!key_available()) delay_ticks(1);
     key = get_key();
 
     if (key == kKeyRight) {

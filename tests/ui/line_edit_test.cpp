@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "ui/form.hpp"
 #include "ui/keys.hpp"
 #include "ui/services.hpp"
@@ -101,6 +102,16 @@ TEST_F(LineEditTest, PadsTheFieldAndShowsTheModeInTheCursor) {
   EXPECT_EQ(ui_state.cursor_visible, 0);
   EXPECT_EQ(ui_state.cursor_start_line, 6);
   EXPECT_EQ(field(6), "AB    ");
+}
+
+TEST_F(LineEditTest, TypedAheadKeysAreTakenWithoutTheTickEach) {
+  // Pasted text arrives in one piece: it is taken at once, not a tick a key.
+  char buffer[41] = "";
+  term.queue_text("a pasted key of 31 characters!!\r");
+  const uint32_t start = clock_ticks();
+  EXPECT_EQ(line_edit(40, 2, kEnterOnly, "", buffer), kKeyEnter);
+  EXPECT_STREQ(buffer, "a pasted key of 31 characters!!");
+  EXPECT_LE(clock_ticks() - start, 2u);
 }
 
 TEST_F(LineEditTest, EscRestoresBufferAndFieldAndSetsCancel) {
