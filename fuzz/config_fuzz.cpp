@@ -10,6 +10,7 @@
 
 #include "config/config_file.hpp"
 #include "crypto/operation_state.hpp"
+#include "fuzz/fuzz_files.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/term_colour.hpp"
 #include "platform/term_headless.hpp"
@@ -17,29 +18,13 @@
 #include "ui/video.hpp"
 #include "ui/window.hpp"
 
-namespace {
-
-const std::string& work_dir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/krf_fuzz_config_XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace krf;
   static HeadlessBackend term;
-  const std::string& dir = work_dir();
+  const std::string& dir = fuzz_work_dir();
   dos_reset("C=" + dir, dir);
   const std::string file = dir + "/KRF.CNF";
-  if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  fuzz_write_file(file, data, size);
   ui_reset_all();
   term_set_backend(&term);
   reset_config_state();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/config_record.hpp"
+#include "fuzz/fuzz_files.hpp"
 #include "help/help_index.hpp"
 #include "help/viewer.hpp"
 #include "macros/key_input.hpp"
@@ -18,34 +19,14 @@
 #include "ui/screen.hpp"
 #include "ui/window.hpp"
 
-namespace {
-
-const std::string& work_dir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/krf_fuzz_help_XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
-}
-
-void write(const std::string& path, const uint8_t* data, size_t size) {
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace krf;
   static HeadlessBackend term;
-  const std::string& dir = work_dir();
+  const std::string& dir = fuzz_work_dir();
   dos_reset("C=" + dir, dir);
   const size_t index_size = size < krf::kHelpIndexSize ? size : krf::kHelpIndexSize;
-  write(dir + "/KRF_HM.INX", data, index_size);
-  write(dir + "/KRF_HM.TXT", data + index_size, size - index_size);
+  fuzz_write_file(dir + "/KRF_HM.INX", data, index_size);
+  fuzz_write_file(dir + "/KRF_HM.TXT", data + index_size, size - index_size);
 
   ui_reset_all();
   key_input_reset_all();
