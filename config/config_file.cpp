@@ -1,10 +1,5 @@
 #include "config/config_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +10,7 @@
 #include "platform/dos_drives.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/dos_names.hpp"
+#include "platform/dos_pending.hpp"
 #include "shell/paths.hpp"
 #include "ui/keys.hpp"
 #include "ui/form.hpp"
@@ -85,55 +81,16 @@ void report(const char* title, uint16_t help, const char* const* lines, int coun
   message_box(box_ack, 25, 1, 0, nullptr, h, desc);
 }
 
-// Writes the record's image to the DOS path: a temporary file in the same
-// directory, forced to the disk, then renamed over the final name.  Nothing
-// but a complete file ever carries the final name; the temporary is removed
-// on every failure.
+// Writes the record's image to the DOS path.  It goes under a temporary
+// name first and replaces the file only when complete and on the disk, so
+// nothing but a complete file ever carries the name; a read-only file there
+// is refused.
 bool write_config_file(const char* full_name) {
-  std::string host_dir, last;
-  if (dos_resolve_parent(full_name, host_dir, last) != DosErr::ok || last.empty()) return false;
-  std::string target;
-  mode_t mode = 0666;
-  const mode_t mask = umask(0);
-  umask(mask);
-  mode &= ~mask;
-  if (dos_resolve(full_name, target) == DosErr::ok) {
-    // An existing file: it must be one DOS could overwrite (not read-only).
-    DosFile probe;
-    if (dos_open_update(full_name, probe) != DosErr::ok) return false;
-    struct stat st {};
-    if (fstat(probe.fd, &st) == 0) mode = st.st_mode & 07777;
-  } else {
-    if (!dos_valid_name(last)) return false;
-    target = host_dir + "/" + last;
-  }
-
-  std::string temp = host_dir + "/.krf-config-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
+  PendingOutput out;
+  if (output_begin(out, full_name, /*agreed_to_erase=*/true) != DosErr::ok) return false;
   uint8_t image[kConfigRecordSize];
   config_to_bytes(config_edit, image);
-  bool ok = fchmod(fd, mode) == 0;
-  for (size_t done = 0; ok && done < sizeof image;) {
-    const ssize_t n = ::write(fd, image + done, sizeof image - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // The new name is on the disk once the directory is.
-  const int dfd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return dos_write(out.file, image, sizeof image) == DosErr::ok && output_commit(out) == DosErr::ok;
 }
 
 }  // namespace

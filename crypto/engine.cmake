@@ -4,7 +4,6 @@ find_package(Threads REQUIRED)
 add_library(krf_crypto_engine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_crew.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/engine_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/timing.cpp)
 target_include_directories(krf_crypto_engine PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(krf_crypto_engine PUBLIC

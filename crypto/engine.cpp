@@ -12,7 +12,6 @@
 
 #include "config/config_record.hpp"
 #include "crypto/engine_crew.hpp"
-#include "crypto/engine_output.hpp"
 #include "crypto/engine_tuning.hpp"
 #include "crypto/file_format.hpp"
 #include "crypto/operation_state.hpp"
@@ -21,6 +20,7 @@
 #include "macros/key_input.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/dos_file.hpp"
+#include "platform/dos_pending.hpp"
 #include "shell/paths.hpp"
 #include "ui/keys.hpp"
 #include "ui/line_edit.hpp"

@@ -1,7 +1,7 @@
-// The engine's output file.  It is written under a hidden temporary name in
-// the destination directory and takes its real name only after its last byte
-// is on the disk, so an interrupted run never leaves a half-written file
-// under the name the user asked for.
+// A file written under a hidden temporary name in its destination directory
+// that takes its real name only after its last byte is on the disk, so an
+// interrupted run never leaves a half-written file under the name the user
+// asked for (the engine's output, the configuration file).
 #pragma once
 #include <string>
 
@@ -26,7 +26,7 @@ struct PendingOutput {
 // writable regular file -- which is replaced at the end only when
 // agreed_to_erase.  Anything else (no such directory, a directory, device,
 // FIFO or read-only file under that name, no room for the temporary) is
-// refused.
+// refused.  A replaced file's permissions carry over to the new one.
 DosErr output_begin(PendingOutput& out, const char* dest, bool agreed_to_erase);
 
 // Forces the data to the disk, closes the temporary and gives it its real

@@ -1,4 +1,4 @@
-#include "crypto/engine_output.hpp"
+#include "platform/dos_pending.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +79,7 @@ DosErr output_begin(PendingOutput& out, const char* dest, bool agreed_to_erase) 
   if (const DosErr e = dos_resolve_parent(dest, host_dir, last); e != DosErr::ok) return e;
   if (last.empty()) return DosErr::path_not_found;
 
+  mode_t mode = 0;  // 0: the usual mode of a new file
   std::string existing;
   if (dos_resolve(dest, existing) == DosErr::ok) {
     // There is a file or directory of that name: it is replaced only if it is
@@ -86,6 +87,8 @@ DosErr output_begin(PendingOutput& out, const char* dest, bool agreed_to_erase) 
     DosFile probe;
     if (!agreed_to_erase) return DosErr::access_denied;
     if (const DosErr e = dos_open_update(dest, probe); e != DosErr::ok) return e;
+    struct stat st;
+    if (::fstat(probe.fd, &st) == 0) mode = st.st_mode & 07777;
     out.final_host = existing;
     out.may_replace = true;
   } else {
@@ -103,6 +106,11 @@ DosErr output_begin(PendingOutput& out, const char* dest, bool agreed_to_erase) 
     return dos_error_from_errno(errno);
   }
   out.file = DosFile(fd);
+  if (mode && ::fchmod(fd, mode) != 0) {
+    const DosErr e = dos_error_from_errno(errno);
+    output_discard(out);
+    return e;
+  }
   return DosErr::ok;
 }
 
