@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "crypto/layers.hpp"
+#include "cipher/layers.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "config/config_record.hpp"
-#include "crypto/engine.hpp"
-#include "crypto/engine_tuning.hpp"
-#include "crypto/operation_state.hpp"
+#include "engine/engine.hpp"
+#include "engine/engine_tuning.hpp"
+#include "config/operation_state.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/term_headless.hpp"
 
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   dos_reset("C=" + dir, dir);
   HeadlessBackend screen;
   term_set_backend(&screen);
-  config = builtin_config(true);
+  use_config(builtin_config(true));
 
   operation_state_reset();
   operation_state.timing_done = 1;

@@ -1,18 +1,6 @@
-# Build helpers shared by every folder.
-#
-# A folder's CMakeLists.txt may simply call krf_include_fragments(): every
-# *.cmake file beside it is then included in name order.  Subsystems that
-# share a folder each keep their own fragment, so none edits another's.
+# Build helpers shared by every folder: tests, fuzz targets, benchmarks.
 
 include(GoogleTest OPTIONAL RESULT_VARIABLE _krf_have_gtest_module)
-
-macro(krf_include_fragments)
-  file(GLOB _krf_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
-  list(SORT _krf_fragments)
-  foreach(_krf_fragment IN LISTS _krf_fragments)
-    include(${_krf_fragment})
-  endforeach()
-endmacro()
 
 if(KRF_TESTS)
   find_package(GTest REQUIRED)

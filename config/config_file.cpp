@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "crypto/operation_state.hpp"
+#include "config/operation_state.hpp"
 #include "help/viewer.hpp"
-#include "macros/key_input.hpp"
+#include "ui/key_input.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/dos_pending.hpp"
-#include "shell/paths.hpp"
+#include "platform/paths.hpp"
 #include "ui/keys.hpp"
 #include "ui/form.hpp"
 #include "ui/message_box.hpp"
@@ -74,11 +74,7 @@ void use_configured_paths() {
 }
 
 void report(const char* title, uint16_t help, const char* const* lines, int count) {
-  beep();
-  MessageBoxSpec desc{title, "", count == 3 ? "3" : "4", {}};
-  for (int i = 0; i < count; ++i) desc.lines[i] = lines[i];
-  HelpList h{1, {help}};
-  message_box(box_ack, 25, 1, 0, nullptr, h, desc);
+  report_box(title, HelpList{1, {help}}, lines, count);
 }
 
 // Writes the record's image to the DOS path.  It goes under a temporary
@@ -100,7 +96,7 @@ void config_full_name(char (&out)[kFullPathSize]) {
 }
 
 void set_default_config() {
-  config = builtin_config(is_colour_mode());  // marker 0, reserved word 4, sound 'Y', empty paths
+  use_config(builtin_config(is_colour_mode()));  // marker 0, reserved word 4, sound 'Y', empty paths
   copy_current_settings();
   current_working_dir(operation_state.encrypt_source_dir);
   current_working_dir(operation_state.encrypt_dest_dir);
@@ -124,7 +120,7 @@ void set_default_config() {
 
 void load_config(int interactive) {
   if (interactive && ask_config_location('L') == kKeyEsc) {
-    load_help_index();
+    load_help_files(config.help_path);
     return;
   }
   char full[kFullPathSize];
@@ -149,7 +145,7 @@ void load_config(int interactive) {
   if (opened && (!ok || config_edit.format_marker != 0)) {
     config_edit = config;  // a failed or foreign file drops pending changes
   } else if (ok) {
-    config = config_edit;
+    use_config(config_edit);
     copy_current_settings();
     use_configured_paths();
     if (interactive) screen_clear(attr_main());
@@ -160,7 +156,7 @@ void load_config(int interactive) {
                            "Correct the problem and try to read again!"};
     report("Bad Read", kHelpConfigLoad, lines, 3);
   }
-  load_help_index();
+  load_help_files(config.help_path);
 }
 
 void save_config() {
@@ -168,8 +164,8 @@ void save_config() {
   char full[kFullPathSize];
   config_full_name(full);
   if (full[0] && write_config_file(full)) {
-    config = config_edit;
-    load_help_index();
+    use_config(config_edit);
+    load_help_files(config.help_path);
     copy_current_settings();
     screen_clear(attr_main());
     return;
@@ -196,11 +192,11 @@ KeyCode ask_config_location(char mode) {
   form.enter_on_last_finishes = true;
   screen_write("\n Where are the configuration files located?  Default path:");
   screen_write("\n   --> ");
-  form.add_field(60, 2, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.\\:~@", config_dir,
+  form.add_field(60, 2, kPathCharacters, config_dir,
                  form_trim | form_upcase);
   screen_write("\n\n What filename would you like to use for this configuration file?");
   screen_write("\n   --> ");
-  form.add_field(12, 2, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~@", config_name,
+  form.add_field(12, 2, kNameCharacters, config_name,
                  form_trim | form_upcase);
   screen_write("\n\n Directions:  Use the keypad up and down arrows to move the cursor over the");
   screen_write("\n              desired item.  Press enter, up arrow, or down arrow to accept");

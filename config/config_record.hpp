@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ui/look.hpp"
+
 namespace krf {
 
 inline constexpr size_t kConfigRecordSize = 382;
@@ -49,15 +51,8 @@ ConfigRecord builtin_config(bool colour);
 void config_to_bytes(const ConfigRecord& r, uint8_t out[kConfigRecordSize]);
 ConfigRecord config_from_bytes(const uint8_t in[kConfigRecordSize]);
 
-// Attribute pairs formed from the record in force (background x 16 + foreground).
-// Out-of-range colours from a hand-edited file pass through unchanged; the
-// screen masks what it cannot show.
-inline uint8_t make_attr(unsigned bg, unsigned fg) { return static_cast<uint8_t>(bg * 16 + fg); }
-inline uint8_t attr_window_text() { return make_attr(config.alternate_background, config.main_text_color); }
-inline uint8_t attr_window_frame() { return make_attr(config.alternate_background, config.border_text_color); }
-inline uint8_t attr_highlight() { return make_attr(config.secondary_background, config.main_text_color); }
-inline uint8_t attr_main() { return make_attr(config.main_background, config.main_text_color); }
-inline uint8_t attr_main_frame() { return make_attr(config.main_background, config.border_text_color); }
-inline uint8_t attr_secondary_text() { return make_attr(config.alternate_background, config.secondary_text_color); }
+// Makes r the record in force, and hands its colours and sound setting to
+// the screen kit.  Every change of the record in force goes through here.
+void use_config(const ConfigRecord& r);
 
 }  // namespace krf

@@ -5,7 +5,8 @@
 
 #include "config/config_file.hpp"
 #include "config/config_record.hpp"
-#include "crypto/operation_state.hpp"
+#include "config/operation_state.hpp"
+#include "platform/dos_names.hpp"
 #include "ui/form.hpp"
 #include "ui/keys.hpp"
 #include "ui/message_box.hpp"
@@ -33,13 +34,6 @@ int add_field_here(Form& form, int width, const char* allowed, char* text) {
   const int index = form.add_field(width, 2, allowed, text, form_trim | form_upcase);
   if (Window* w = window_layer.current) window_set_cursor(*w, w->cursor_row, w->cursor_column + width);
   return index;
-}
-
-void show_box(const char* title, const HelpList& help, const char* const* lines, int count) {
-  beep();
-  MessageBoxSpec desc{title, "", count == 1 ? "1" : count == 2 ? "2" : "3", {}};
-  for (int i = 0; i < count; ++i) desc.lines[i] = lines[i];
-  message_box(box_ack, 25, 1, 0, nullptr, help, desc);
 }
 
 }  // namespace
@@ -126,35 +120,6 @@ KeyCode ask_statistics_file() {
   }
   close_dialog_window(w);
   return key;
-}
-
-void report_file_not_found(const char* name) {
-  // The line holds 66 characters, 51 of them for the name.  A longer path
-  // keeps its end, where the file's own name is.
-  constexpr size_t kRoom = 51;
-  std::string shown = name ? name : "";
-  if (shown.size() > kRoom) shown = "..." + shown.substr(shown.size() - (kRoom - 3));
-  const std::string first = "Couldn't find: " + shown;
-  const char* lines[] = {first.c_str(), "Please double check the file name and try again if it is in error."};
-  show_box("Error With File Name", HelpList{1, {kHelpFileNotFound}}, lines, 2);
-}
-
-int check_key_length(const char* key) {
-  if (key && std::strlen(key) >= size_t(kMinKeyLength)) return 1;
-  const char* lines[] = {"Keys must be at least 5 characters long!  Your key was",
-                         "too short.  The file can't be encrypted or decrypted",
-                         "until you use a longer key.  Press F1 for help."};
-  show_box("Key Too Short", HelpList{2, {kHelpKeyTooShort[0], kHelpKeyTooShort[1]}}, lines, 3);
-  return 0;
-}
-
-int check_file_name(const char* name) {
-  if (name && name[0]) return uint8_t(name[0]);
-  const char* lines[] = {"Filenames must be at least one character long!  Your filename",
-                         "was too short.  The file can't be encrypted or decrypted until",
-                         "you use a longer filename.  Press F1 for help."};
-  show_box("Filename Too Short", HelpList{1, {kHelpFileNameTooShort}}, lines, 3);
-  return 0;
 }
 
 }  // namespace krf

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "config/config_file.hpp"
-#include "crypto/operation_state.hpp"
+#include "config/operation_state.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/term_colour.hpp"

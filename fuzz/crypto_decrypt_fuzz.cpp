@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "crypto/file_format.hpp"
+#include "cipher/file_format.hpp"
 
 using namespace krf;
 

@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_files.hpp"
 #include "help/help_index.hpp"
 #include "help/viewer.hpp"
-#include "macros/key_input.hpp"
+#include "ui/key_input.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/term_headless.hpp"
 #include "ui/screen.hpp"
@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   key_input_reset_all();
   term.clear_script();
   term_set_backend(&term);
-  config = builtin_config(true);
+  use_config(builtin_config(true));
   std::strcpy(config.help_path, "C:\\");
-  load_help_index();
+  load_help_files(config.help_path);
 
   uint16_t locations[3];
   for (size_t k = 0; k < 3; ++k) locations[k] = help_record_location(help_state.index, k);

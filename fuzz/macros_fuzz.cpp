@@ -13,8 +13,9 @@
 #include <filesystem>
 #include <string>
 
-#include "crypto/operation_state.hpp"
-#include "macros/key_input.hpp"
+#include "config/operation_state.hpp"
+#include "ui/key_input.hpp"
+#include "macros/macro_file.hpp"
 #include "macros/macro_record.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_drives.hpp"

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "config/config_record.hpp"
 #include "help/help_index.hpp"
-#include "macros/key_input.hpp"
+#include "ui/key_input.hpp"
 #include "platform/dos_drives.hpp"
 #include "ui/keys.hpp"
+#include "ui/look.hpp"
 #include "ui/services.hpp"
 
 namespace krf {
@@ -35,9 +35,10 @@ std::string& program_dir_storage() {
   return dir;
 }
 
-std::string_view configured_help_path() {
-  return {config.help_path, strnlen(config.help_path, sizeof config.help_path)};
-}
+// The help/manual directory the last load was given.
+std::string configured_path;
+
+std::string_view configured_help_path() { return configured_path; }
 
 bool is_regular_file(const std::string& host_path) {
   struct stat st {};
@@ -64,7 +65,8 @@ struct HelpActive {
 const std::string& help_program_dir() { return program_dir_storage(); }
 void set_help_program_dir(const std::string& host_dir) { program_dir_storage() = host_dir; }
 
-void load_help_index() {
+void load_help_files(const char* help_path) {
+  configured_path = help_path ? std::string(help_path, strnlen(help_path, kHelpPathMax)) : std::string();
   help_beside_program = false;
   std::string host = help_host_path(kHelpIndexName);
   if (host.empty() && configured_help_path().empty()) {
@@ -80,8 +82,8 @@ void load_help_index() {
 }
 
 void show_help_page(uint16_t location, Window& window) {
-  const uint8_t alternate = config.alternate_background, secondary_bg = config.secondary_background;
-  const uint8_t main_text = config.main_text_color, secondary_text = config.secondary_text_color;
+  const uint8_t alternate = ui_look.alternate_background, secondary_bg = ui_look.secondary_background;
+  const uint8_t main_text = ui_look.main_text_color, secondary_text = ui_look.secondary_text_color;
   const std::optional<uint32_t> offset = find_help_page(help_state.index, location);
   if (!offset) {
     window_write_attr(window, make_attr(alternate, main_text), help_not_found_text(configured_help_path()));

@@ -13,9 +13,11 @@
 
 namespace krf {
 
-// Reloads the help index from the help/manual directory of the record in
-// force (an all-zero index when the file cannot be read).
-void load_help_index();
+// Reloads the help index from the help/manual directory help_path (at most
+// 60 characters; empty for none configured), an all-zero index when the file
+// cannot be read.  Later pages are read from the same place.
+inline constexpr size_t kHelpPathMax = 60;
+void load_help_files(const char* help_path);
 
 // Writes the page of one location into the window (its interior image, at
 // the window's cursor), or the text that says why there is none.

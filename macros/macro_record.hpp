@@ -7,28 +7,19 @@
 //   6  52    description, NUL-terminated, at most 50 characters
 //   58 2     keystroke count, 0..1000
 //   60 2000  1000 KeyCode slots; the first `count` are the macro
-// The same layout is kept in memory as the current macro.  Records are read
+// The same layout is kept in memory as the current macro (MacroRecord).  Records are read
 // and written byte by byte, never as a struct image.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/term_keycodes.hpp"
+#include "ui/key_input.hpp"
+#include "ui/macro_keys.hpp"
 
 namespace krf {
 
 inline constexpr size_t kMacroRecordSize = 2060;
-inline constexpr int kMacroMaxKeys = 1000;
-inline constexpr int kMacroDescriptionField = 52;
-inline constexpr int kMacroDescriptionMax = 50;
-
-struct MacroRecord {
-  uint8_t reserved[4] = {};
-  KeyCode key = 0;
-  char description[kMacroDescriptionField] = {};
-  uint16_t keystroke_count = 0;
-  KeyCode keystrokes[kMacroMaxKeys] = {};
-};
 
 // Record <-> file image.  Reading clamps a keystroke count over 1000 to
 // 1000 and ends the description after 50 characters at the latest.
@@ -37,17 +28,5 @@ void macro_record_from_bytes(const uint8_t in[kMacroRecordSize], MacroRecord& r)
 
 // The key a macro is stored under, as read from a record's image.
 inline KeyCode macro_record_key(const uint8_t in[kMacroRecordSize]) { return KeyCode(in[4] | in[5] << 8); }
-
-// The 102 keys a macro can be bound to, with their display names, in the
-// order the macro file's listing and the information form use.
-struct MacroKeyName {
-  KeyCode key;
-  const char* name;
-};
-inline constexpr int kMacroKeyCount = 102;
-extern const MacroKeyName macro_key_names[kMacroKeyCount];
-
-// The row of macro_key_names for key, or null.
-const MacroKeyName* macro_key_lookup(KeyCode key);
 
 }  // namespace krf

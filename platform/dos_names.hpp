@@ -15,6 +15,12 @@
 
 namespace krf {
 
+// The characters the screens' fields take for a file mask, a directory path
+// and a file name.
+inline constexpr const char* kMaskCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_~*?@.";
+inline constexpr const char* kPathCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.\\:~@";
+inline constexpr const char* kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~@";
+
 // 'a'..'z' to 'A'..'Z'; every other byte unchanged.
 inline char dos_upcase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 std::string dos_upcase(std::string_view s);

@@ -1,13 +1,13 @@
 #include "shell/dispatch.hpp"
 
 #include "config/config_file.hpp"
-#include "crypto/engine.hpp"
-#include "crypto/operation_state.hpp"
-#include "crypto/setup_forms.hpp"
+#include "engine/engine.hpp"
+#include "config/operation_state.hpp"
+#include "engine/setup_forms.hpp"
 #include "files/file_dialogs.hpp"
 #include "help/viewer.hpp"
 #include "shell/menu.hpp"
-#include "shell/paths.hpp"
+#include "platform/paths.hpp"
 #include "ui/window.hpp"
 
 namespace krf {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "config/config_record.hpp"
-#include "macros/key_input.hpp"
+#include "ui/key_input.hpp"
 #include "ui/keys.hpp"
 #include "ui/window.hpp"
 

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "config/config_file.hpp"
-#include "crypto/operation_state.hpp"
+#include "config/operation_state.hpp"
 #include "help/viewer.hpp"
-#include "macros/key_input.hpp"
+#include "macros/macro_file.hpp"
+#include "ui/key_input.hpp"
 #include "platform/dos_drives.hpp"
 #include "shell/dispatch.hpp"
 #include "shell/menu.hpp"
-#include "shell/paths.hpp"
+#include "platform/paths.hpp"
 #include "shell/switches.hpp"
 #include "ui/keys.hpp"
 #include "ui/screen.hpp"
@@ -152,6 +153,8 @@ int krf_main(int argc, char** argv) {
   macro_reset();
   KeyHooks hooks;
   hooks.show_help = show_help;
+  hooks.find_macro = macro_find;
+  hooks.screen_blanked = clear_kept_key;
   key_set_hooks(hooks);
 
   // 14-16.

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "config/config_file.hpp"
-#include "macros/key_input.hpp"
-#include "shell/paths.hpp"
+#include "ui/key_input.hpp"
+#include "platform/paths.hpp"
 
 namespace krf {
 

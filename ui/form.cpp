@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/paths.hpp"
+#include "platform/paths.hpp"
 #include "ui/keys.hpp"
 #include "ui/line_edit.hpp"
 #include "ui/window.hpp"

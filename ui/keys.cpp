@@ -1,6 +1,6 @@
 #include "ui/keys.hpp"
 
-#include "config/config_record.hpp"
+#include "ui/look.hpp"
 #include "platform/clock.hpp"
 #include "platform/term_backend.hpp"
 #include "ui/services.hpp"
@@ -162,7 +162,7 @@ void speaker_tone(uint16_t frequency) {
 }
 
 void beep() {
-  if (config.sound != 'Y') return;
+  if (ui_look.sound != 'Y') return;
   speaker_tone(350);
   if (TermBackend* be = term_backend()) be->bell();
   delay_ticks(1);

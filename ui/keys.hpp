@@ -56,7 +56,7 @@ void cursor_half();       // around the DOS shell; not kept in the UiState
 void delay_ticks(uint16_t n);
 // Sets the speaker's frequency (kept; a terminal has no tone generator).
 void speaker_tone(uint16_t frequency);
-// The error beep: only when config.sound is 'Y' -- the terminal bell for the
+// The error beep: only when ui_look.sound is 'Y' -- the terminal bell for the
 // 350 Hz tone and a one-tick wait.  Otherwise returns at once.
 void beep();
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "crypto/secure_clear.hpp"
-#include "macros/key_input.hpp"
+#include "common/secure_clear.hpp"
+#include "ui/key_input.hpp"
 #include "ui/keys.hpp"
 #include "ui/services.hpp"
 #include "ui/window.hpp"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/config_record.hpp"
-#include "macros/key_input.hpp"
+#include "ui/look.hpp"
+#include "ui/key_input.hpp"
 #include "ui/keys.hpp"
 #include "ui/line_edit.hpp"
 #include "ui/window.hpp"
@@ -70,10 +70,10 @@ KeyCode message_box(BoxKind kind, int row, int scheme, int width, char* buffer, 
   const int left = std::max((80 - w) / 2 - 1, 0);
   const int right = std::min(left + w, 79);
 
-  const uint8_t background = scheme == 2 ? config.alternate_background : config.secondary_background;
+  const uint8_t background = scheme == 2 ? ui_look.alternate_background : ui_look.secondary_background;
   Window box;
-  window_open(box, top, left, bottom, right, open_plain, frame_double, make_attr(background, config.border_text_color),
-              make_attr(background, config.main_text_color));
+  window_open(box, top, left, bottom, right, open_plain, frame_double, make_attr(background, ui_look.border_text_color),
+              make_attr(background, ui_look.main_text_color));
   window_set_title(box, title);
   for (int i = 0; i < n; ++i) {
     if (i) window_write(box, "\n");
@@ -156,6 +156,16 @@ void out_of_memory_box() {
       "Out of Memory", "", "2", {"Could not allocate enough memory to", "perform the action you requested."}};
   static const HelpList help{1, {1000}};
   beep();
+  message_box(box_ack, 25, 1, 0, nullptr, help, desc);
+}
+
+void report_box(const char* title, const HelpList& help, const char* const* lines, int count) {
+  static const char* const kCounts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10",
+                                        "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"};
+  count = count < 0 ? 0 : count > 20 ? 20 : count;
+  beep();
+  MessageBoxSpec desc{title, "", kCounts[count], {}};
+  for (int i = 0; i < count; ++i) desc.lines[i] = lines[i];
   message_box(box_ack, 25, 1, 0, nullptr, help, desc);
 }
 

@@ -41,6 +41,10 @@ inline constexpr HelpList kNoHelp{0, {}};
 KeyCode message_box(BoxKind kind, int row, int scheme, int width, char* buffer, const HelpList& help,
                     const MessageBoxSpec& desc);
 
+// The error report most screens use: beep, then a centred acknowledge box
+// on the secondary background with count (1-20) lines.
+void report_box(const char* title, const HelpList& help, const char* const* lines, int count);
+
 // The kit's own box: beep, then "Out of Memory" (help location 1000).
 void out_of_memory_box();
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "tests/shell/krf_fixture.hpp"
+#include "tests/support/krf_fixture.hpp"
 
 namespace krf {
 namespace {

@@ -27,7 +27,7 @@ int main() {
     std::fprintf(stderr, "screen_echo: %s\n", error.c_str());
     return 2;
   }
-  config = builtin_config(is_colour_mode());
+  use_config(builtin_config(is_colour_mode()));
   mouse_init();
 
   Window back, box, history;

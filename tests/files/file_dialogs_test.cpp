@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "crypto/operation_state.hpp"
-#include "tests/files/form_fixture.hpp"
+#include "config/operation_state.hpp"
+#include "tests/support/form_fixture.hpp"
 #include "ui/services.hpp"
 
 namespace krf {

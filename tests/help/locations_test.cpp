@@ -21,7 +21,7 @@ TEST(HelpLocations, EveryLocationTheShellUsesHasAPage) {
   dos_reset("C=/", "/");  // no index in the current directory
   config.help_path[0] = '\0';
   set_help_program_dir(std::string(KRF_BINARY_DIR) + "/shell");
-  load_help_index();
+  load_help_files(config.help_path);
   std::vector<uint16_t> used{kHelpTitle, kHelpConfigLoad, kHelpConfigSave};
   auto add = [&](const auto& list) { used.insert(used.end(), std::begin(list), std::end(list)); };
   add(kHelpMenu);

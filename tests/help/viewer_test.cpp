@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tests/shell/krf_fixture.hpp"
+#include "tests/support/krf_fixture.hpp"
 
 namespace krf {
 namespace {
@@ -19,7 +19,7 @@ class ViewerTest : public KrfScreenTest {
                         {600, "First copy"},
                         {600, "Second copy"}});
     std::strcpy(config.help_path, "C:\\HELP");
-    load_help_index();
+    load_help_files(config.help_path);
   }
 
   struct Page {
@@ -138,7 +138,7 @@ TEST_F(ViewerTest, MissingFilesAndAnEmptyContext) {
   EXPECT_EQ(page_line(0, 7), "   Installed path: C:\\HELP");
 
   std::strcpy(config.help_path, "C:\\NONE");
-  load_help_index();
+  load_help_files(config.help_path);
   shots().clear();
   look();
   keys({'a'});
@@ -160,14 +160,14 @@ TEST_F(ViewerTest, MissingFilesAndAnEmptyContext) {
 TEST_F(ViewerTest, WithoutAHelpPath) {
   config.help_path[0] = '\0';
   set_help_program_dir(host("HELP"));
-  load_help_index();
+  load_help_files(config.help_path);
   look();
   keys({'a'});
   view({502});
   EXPECT_EQ(page_line(0, 0), "Page three");
 
   write_help(".", {{502, "From the current directory"}});
-  load_help_index();
+  load_help_files(config.help_path);
   shots().clear();
   look();
   keys({'a'});

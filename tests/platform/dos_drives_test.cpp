@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_file.hpp"
-#include "tests/platform/dos_tree.hpp"
+#include "tests/support/dos_tree.hpp"
 
 namespace krf {
 namespace {

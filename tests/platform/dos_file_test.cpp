@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dos_find.hpp"
-#include "tests/platform/dos_tree.hpp"
+#include "tests/support/dos_tree.hpp"
 
 namespace krf {
 namespace {

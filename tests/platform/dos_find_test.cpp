@@ -8,7 +8,7 @@
 
 #include "platform/dos_file.hpp"
 #include "platform/dos_names.hpp"
-#include "tests/platform/dos_tree.hpp"
+#include "tests/support/dos_tree.hpp"
 
 namespace krf {
 namespace {

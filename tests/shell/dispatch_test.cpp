@@ -4,7 +4,7 @@
 
 #include "shell/menu.hpp"
 #include "shell/startup.hpp"
-#include "tests/shell/krf_fixture.hpp"
+#include "tests/support/krf_fixture.hpp"
 
 namespace krf {
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/menu.hpp"
 
-#include "tests/shell/krf_fixture.hpp"
+#include "tests/support/krf_fixture.hpp"
 
 namespace krf {
 namespace {

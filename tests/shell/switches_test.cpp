@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/config_file.hpp"
-#include "macros/key_input.hpp"
+#include "ui/key_input.hpp"
 
 namespace krf {
 namespace {

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "crypto/operation_state.hpp"
+#include "config/operation_state.hpp"
 #include "shell/dispatch.hpp"
-#include "tests/shell/krf_fixture.hpp"
+#include "tests/support/krf_fixture.hpp"
 
 namespace krf {
 namespace {

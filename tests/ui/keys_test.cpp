@@ -2,7 +2,7 @@
 
 #include "config/config_record.hpp"
 #include "platform/clock.hpp"
-#include "ui/screen_test.hpp"
+#include "tests/support/screen_test.hpp"
 #include "ui/services.hpp"
 #include "ui/window.hpp"
 
@@ -153,13 +153,13 @@ TEST_F(KeysTest, DelayTicksEndsAfterNToNPlusOneTicksAcrossTheWrap) {
 }
 
 TEST_F(KeysTest, BeepHonoursTheSoundSetting) {
-  config.sound = 'N';
+  ui_look.sound = 'N';
   uint32_t start = clock_ticks();
   beep();
   EXPECT_EQ(term.bells(), 0);
   EXPECT_EQ(clock_ticks(), start) << "no one-tick wait with sound off";
 
-  config.sound = 'Y';
+  ui_look.sound = 'Y';
   start = clock_ticks();
   beep();
   EXPECT_EQ(term.bells(), 1);

@@ -8,7 +8,7 @@
 #include "ui/form.hpp"
 #include "ui/keys.hpp"
 #include "ui/services.hpp"
-#include "tests/ui/dialog_fixture.hpp"
+#include "tests/support/dialog_fixture.hpp"
 
 namespace krf {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "config/config_record.hpp"
 #include "platform/clock.hpp"
-#include "tests/ui/dialog_fixture.hpp"
+#include "tests/support/dialog_fixture.hpp"
 
 namespace krf {
 namespace {

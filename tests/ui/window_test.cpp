@@ -4,7 +4,7 @@
 
 #include "ui/keys.hpp"
 #include "ui/screen.hpp"
-#include "ui/screen_test.hpp"
+#include "tests/support/screen_test.hpp"
 #include "ui/services.hpp"
 
 namespace krf {

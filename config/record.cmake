@@ -1,3 +1,0 @@
-add_library(krf_config_record STATIC config_record.cpp)
-target_include_directories(krf_config_record PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(krf_config_record PUBLIC krf_common)

@@ -1,1 +1,0 @@
-krf_add_test(test_config_record SOURCES config_record_test.cpp LIBS krf_config_record)

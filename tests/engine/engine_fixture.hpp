@@ -1,0 +1,129 @@
+// Engine screen tests: the dialog fixture with a temporary directory mapped
+// as drive C:, a kept key, measured rates already in place, and F1 bound to a
+// look at both the screen and the directory (queue F1 where the look should
+// happen, for example while a box is up in the middle of a run).
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/engine_tuning.hpp"
+#include "config/operation_state.hpp"
+#include "platform/dos_drives.hpp"
+#include "tests/support/recording_backend.hpp"
+#include "tests/support/dialog_fixture.hpp"
+
+namespace krf {
+
+class EngineTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    term_set_backend(&screen);
+    char tmpl[] = "/tmp/krf_engine_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root() = tmpl;
+    dos_reset("C=" + root(), root());
+    engine_tuning = EngineTuning{};
+    listings().clear();
+    KeyHooks h = program_key_hooks();
+    h.show_help = &look;
+    key_set_hooks(h);
+    operation_state.timing_done = 1;
+    operation_state.prop_rate = 1000;
+    operation_state.des_rate = 100;
+    std::strcpy(operation_state.key, "Secret key 1");
+    for (char* d : {operation_state.encrypt_source_dir, operation_state.encrypt_dest_dir, operation_state.decrypt_source_dir, operation_state.decrypt_dest_dir})
+      std::strcpy(d, "C:\\");
+  }
+  void TearDown() override {
+    engine_tuning = EngineTuning{};
+    std::error_code ec;
+    std::filesystem::remove_all(root(), ec);
+    DialogTest::TearDown();
+  }
+
+  static std::string& root() {
+    static std::string r;
+    return r;
+  }
+  static std::string host(const std::string& name) { return root() + "/" + name; }
+
+  // Every name in the directory (hidden temporaries included).
+  static std::set<std::string> names() {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(root())) out.insert(e.path().filename().string());
+    return out;
+  }
+  // Each look's directory: name -> size.
+  static std::vector<std::map<std::string, uintmax_t>>& listings() {
+    static std::vector<std::map<std::string, uintmax_t>> l;
+    return l;
+  }
+  static std::map<std::string, uintmax_t> sizes() {
+    std::map<std::string, uintmax_t> out;
+    for (const auto& e : std::filesystem::directory_iterator(root()))
+      out[e.path().filename().string()] = e.is_regular_file() ? e.file_size() : 0;
+    return out;
+  }
+  static void look() {
+    take_shot();
+    listings().push_back(sizes());
+  }
+
+  static void put(const std::string& name, const std::string& content) {
+    std::ofstream(host(name), std::ios::binary) << content;
+  }
+  static std::string slurp(const std::string& name) {
+    std::ifstream in(host(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static std::string pattern(size_t n, unsigned seed = 1) {
+    std::string s(n, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& c : s) {
+      x = x * 1103515245u + 12345u;
+      c = char(x >> 24);
+    }
+    return s;
+  }
+
+  int encrypt(const char* source, const char* dest, uint8_t level = kLevelProp) {
+    operation_state.mode = 'E';
+    operation_state.encrypt_level = level;
+    std::strcpy(operation_state.encrypt_source_name, source);
+    std::strcpy(operation_state.encrypt_dest_name, dest);
+    return run_file_operation();
+  }
+  int decrypt(const char* source) {
+    operation_state.mode = 'D';
+    std::strcpy(operation_state.decrypt_source_name, source);
+    return run_file_operation();
+  }
+
+  // The whole screen of a snapshot, one line per row.
+  static std::string shot_screen(size_t n) {
+    std::string s;
+    for (int r = 0; r < 25; ++r) s += shot_text(n, r, 0, 80) + "\n";
+    return s;
+  }
+  // A row of the progress window's interior (screen rows 6-18, columns
+  // 5-74) in the last frame that showed `text`.
+  std::string progress_row(const std::string& text, int interior_row) const {
+    const long n = screen.last_with(text);
+    if (n < 0) return "<never shown: " + text + ">";
+    return screen.text(size_t(n), 6 + interior_row, 5, 70);
+  }
+
+  RecordingBackend screen;  // in place of the fixture's terminal: queue keys here
+};
+
+}  // namespace krf

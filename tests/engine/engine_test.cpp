@@ -1,0 +1,510 @@
+#include "engine/engine.hpp"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "config/config_record.hpp"
+#include "cipher/file_format.hpp"
+#include "tests/engine/engine_fixture.hpp"
+
+namespace krf {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr size_t kMiB = 1024 * 1024;
+const std::string kSuccess = "*** Operation successful! ***";
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool is_temporary(const std::string& name) { return name.rfind(".krf-", 0) == 0; }
+
+// The codec's own reader over a file the engine wrote.
+struct CodecRead {
+  StreamStatus status = StreamStatus::ok;
+  DecryptReport report;
+  std::string plain;
+};
+CodecRead codec_read(const std::string& host_path, const char* key) {
+  CodecRead r;
+  const int in = ::open(host_path.c_str(), O_RDONLY);
+  char out_name[] = "/tmp/krf_engine_plain_XXXXXX";
+  const int out = ::mkstemp(out_name);
+  r.status = decrypt_stream(in, out, key, DecryptPolicy{}, r.report);
+  ::close(in);
+  std::FILE* f = std::fopen(out_name, "rb");
+  for (int c; (c = std::fgetc(f)) != EOF;) r.plain += char(c);
+  std::fclose(f);
+  ::close(out);
+  ::unlink(out_name);
+  return r;
+}
+
+void set_mtime(const std::string& host_path, time_t t) {
+  const timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, host_path.c_str(), times, 0), 0);
+}
+time_t mtime(const std::string& host_path) {
+  struct stat st{};
+  ::stat(host_path.c_str(), &st);
+  return st.st_mtime;
+}
+
+TEST_F(EngineTest, EncryptsAndDecryptsAtEveryLevelAcrossChunkAndBlockEdges) {
+  struct Case {
+    uint8_t level;
+    size_t size;
+  };
+  const size_t block = 1024 * kChunkSize;  // the engine's read block
+  const Case cases[] = {{kLevelProp, 1},          {kLevelDes, 2048},           {kLevelPropPlus, 2049},
+                        {kLevelDesCbc, 5000},     {kLevelProp, block},         {kLevelDes, block + 3000},
+                        {kLevelDesCbc, 2 * block + 2048}};
+  const time_t stamp = 1700000000;  // an even second: DOS keeps two-second steps
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << int(c.level) << ", " << c.size << " bytes");
+    const std::string data = pattern(c.size, unsigned(c.size));
+    put("REPORT.DOC", data);
+    set_mtime(host("REPORT.DOC"), stamp);
+
+    ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00", c.level), 1);
+    EXPECT_EQ(operation_state.decipher_level, c.level);
+    EXPECT_EQ(std::filesystem::file_size(host("REPORT.~00")), encrypted_file_size(c.size));
+    const CodecRead back = codec_read(host("REPORT.~00"), operation_state.key);
+    EXPECT_EQ(back.status, StreamStatus::ok);
+    EXPECT_TRUE(back.report.damaged_chunks.empty());
+    EXPECT_STREQ(back.report.source_name, "REPORT.DOC");
+    EXPECT_EQ(back.report.level, c.level);
+    EXPECT_TRUE(back.plain == data);
+
+    std::filesystem::remove(host("REPORT.DOC"));
+    operation_state.decipher_level = kLevelProp;
+    ASSERT_EQ(decrypt("REPORT.~00"), 1);
+    EXPECT_EQ(operation_state.decipher_level, c.level);
+    EXPECT_TRUE(slurp("REPORT.DOC") == data);
+    EXPECT_EQ(mtime(host("REPORT.DOC")), stamp);
+    EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00"}));
+    std::filesystem::remove(host("REPORT.~00"));
+  }
+}
+
+TEST_F(EngineTest, ProgressWindowAtTheEndOfASuccessfulRun) {
+  put("REPORT.DOC", pattern(5000));
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
+  std::string full;
+  for (int i = 0; i < 50; ++i) full += "█";
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 1)), " Encrypting header for file using your key.");
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 2)), " Source: C:\\REPORT.DOC");
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 3)), " Destination: C:\\REPORT.~00");
+  // 5000 bytes at 1000 bytes a second: trunc(5.0) + 4.
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 4)), " File blocks: 3  (5000 bytes)         Estimated time: 9 seconds");
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 5)), " On block: 3    Block size: 904       Time left: 0 seconds");
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 7)), " %Done " + full);
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 8)), "       0%                     50%                      100%");
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 10)), "                  *** Operation successful! ***");
+  const size_t n = size_t(screen.last_with(kSuccess));
+  EXPECT_EQ(screen.text(n, 5, 4, 46), "╔══════════════════════════► Encrypting File ◄");  // rows 5-19, columns 4-75
+  EXPECT_EQ(screen.text(n, 19, 75, 1), "╝");
+  // Before the end the time left never read 0 and the bar was never full.
+  for (size_t i = 0; i < n; ++i) {
+    EXPECT_THAT(screen.screen(i), Not(HasSubstr("Time left: 0 seconds")));
+    EXPECT_THAT(screen.screen(i), Not(HasSubstr(full)));
+  }
+}
+
+TEST_F(EngineTest, DecryptionEstimateFollowsTheEncryptLevel) {
+  put("REPORT.DOC", pattern(5000));
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00", kLevelDes), 1);
+  std::filesystem::remove(host("REPORT.DOC"));
+  // The body is 5006 bytes: trunc(5006 / 1000) + 4 at Prop, trunc(5006 / 100) + 4 otherwise.
+  const struct {
+    uint8_t encrypt_level;
+    const char* estimate;
+  } cases[] = {{kLevelProp, "Estimated time: 9 seconds"},
+               {kLevelDes, "Estimated time: 54 seconds"},
+               {kLevelDesCbc, "Estimated time: 54 seconds"}};
+  for (const auto& c : cases) {
+    screen.forget();
+    operation_state.encrypt_level = c.encrypt_level;
+    operation_state.auto_erase_destination = 'Y';
+    ASSERT_EQ(decrypt("REPORT.~00"), 1);
+    EXPECT_THAT(progress_row(kSuccess, 4), HasSubstr(c.estimate)) << int(c.encrypt_level);
+    EXPECT_EQ(operation_state.decipher_level, kLevelDes);
+  }
+}
+
+TEST_F(EngineTest, IdenticalNamesAreRefusedBeforeAnythingIsCreated) {
+  const struct {
+    const char* dest_dir;
+    const char* dest_name;
+  } cases[] = {{"C:\\", "REPORT.DOC"}, {"c:\\", "report.doc"}, {"C:\\.\\", "REPORT.DOC"}};
+  put("REPORT.DOC", "the original");
+  for (const auto& c : cases) {
+    shots().clear();
+    std::strcpy(operation_state.encrypt_dest_dir, c.dest_dir);
+    screen.queue_keys({kKeyF1, 'x'});
+    EXPECT_EQ(encrypt("REPORT.DOC", c.dest_name), 0);
+    ASSERT_EQ(shots().size(), 1u);
+    const std::string screen = shot_screen(0);
+    EXPECT_THAT(screen, HasSubstr("► Identical File Names ◄"));
+    EXPECT_THAT(screen, HasSubstr("File Name: C:\\REPORT.DOC "));
+    EXPECT_THAT(screen, HasSubstr("Error!  Both the input and output files can't have the same name!"));
+    EXPECT_EQ(names(), std::set<std::string>{"REPORT.DOC"});
+    EXPECT_EQ(slurp("REPORT.DOC"), "the original");
+  }
+}
+
+TEST_F(EngineTest, UnusableSourcesAreRefusedInTheWindowWithoutBlocking) {
+  put("EMPTY.TXT", "");
+  ASSERT_EQ(::mkfifo(host("PIPE").c_str(), 0666), 0);
+  std::filesystem::create_directory(host("SUBDIR"));
+  const std::set<std::string> before = names();
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {{"EMPTY.TXT", " C:\\EMPTY.TXT is zero length!  Invalid!"},
+               {"NOFILE.TXT", " Unable to open C:\\NOFILE.TXT "},
+               {"PIPE", " Unable to open C:\\PIPE "},
+               {"SUBDIR", " Unable to open C:\\SUBDIR "}};
+  for (const auto& c : cases) {
+    for (char mode : {'E', 'D'}) {
+      shots().clear();
+      screen.queue_keys({kKeyF1, 'x'});
+      const int r = mode == 'E' ? encrypt(c.name, "OUT.~00") : decrypt(c.name);
+      EXPECT_EQ(r, 0) << c.name;
+      ASSERT_EQ(shots().size(), 1u) << c.name;
+      EXPECT_EQ(rtrim(shot_text(0, 7, 5, 70)), rtrim(c.message)) << c.name;
+      EXPECT_EQ(rtrim(shot_text(0, 10, 5, 70)), " Press any key to continue.");
+      EXPECT_EQ(names(), before);
+    }
+  }
+}
+
+TEST_F(EngineTest, AbandonAnsweredNoGoesOnThenYesLeavesNothing) {
+  put("REPORT.DOC", pattern(5 * kMiB));
+  screen.queue_keys({'x'});
+  screen.queue_pause_ticks(1);
+  screen.queue_keys({kKeyF1, 'N', 'z'});
+  screen.queue_pause_ticks(1);
+  screen.queue_keys({kKeyF1, 'Y'});
+  EXPECT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 0);
+  ASSERT_EQ(shots().size(), 2u);
+  EXPECT_THAT(shot_screen(0), HasSubstr("► Abandon operation? ◄"));
+  EXPECT_THAT(shot_screen(0), HasSubstr("OK to abandon encryption/decryption (Y/N)? "));
+  // Mid-run the output exists only under a hidden temporary name, and after
+  // N the run went on writing it.
+  ASSERT_EQ(listings().size(), 2u);
+  uintmax_t written[2] = {};
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& listing = listings()[i];
+    ASSERT_EQ(listing.size(), 2u);
+    EXPECT_TRUE(listing.count("REPORT.DOC"));
+    EXPECT_FALSE(listing.count("REPORT.~00"));
+    for (const auto& [name, size] : listing)
+      if (name != "REPORT.DOC") {
+        EXPECT_TRUE(is_temporary(name)) << name;
+        written[i] = size;
+      }
+  }
+  EXPECT_GT(written[0], 0u);
+  EXPECT_GT(written[1], written[0]);
+  EXPECT_EQ(names(), std::set<std::string>{"REPORT.DOC"});
+}
+
+TEST_F(EngineTest, KeysTypedAheadNeverAnswerTheAbandonQuestion) {
+  put("REPORT.DOC", pattern(3 * kMiB));
+  // 'a' is read by the screen before the run; the 'y' typed behind it waits
+  // in the queue when the run starts.  It brings up the question but is
+  // dropped, so only the answer typed at the question counts.
+  screen.queue_keys({'a', 'y'});
+  ASSERT_EQ(get_key(), 'a');
+  screen.queue_pause_ticks(1);
+  screen.queue_keys({'n'});
+  EXPECT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
+  ASSERT_EQ(shots().size(), 0u);
+  EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00"}));
+}
+
+TEST_F(EngineTest, WrongKeyOrNoEncryptedFileIsRefusedBeforeAnyFileExists) {
+  put("REPORT.DOC", pattern(3000));
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
+  std::filesystem::remove(host("REPORT.DOC"));
+  const std::string encrypted = slurp("REPORT.~00");
+  put("PLAIN.TXT", std::string(300, 'a'));
+  put("SHORT.~00", encrypted.substr(0, 100));
+  const struct {
+    const char* file;
+    const char* key;
+  } cases[] = {{"REPORT.~00", "Secret key 2"}, {"REPORT.~00", "secret key 1"}, {"PLAIN.TXT", "Secret key 1"},
+               {"SHORT.~00", "Secret key 1"}};
+  const std::set<std::string> before = names();
+  for (const auto& c : cases) {
+    shots().clear();
+    std::strcpy(operation_state.key, c.key);
+    screen.queue_keys({kKeyF1, 'x'});
+    EXPECT_EQ(decrypt(c.file), 0) << c.file;
+    ASSERT_EQ(shots().size(), 1u);
+    EXPECT_EQ(rtrim(shot_text(0, 7, 5, 70)), " Decrypting header from file using your key.");
+    EXPECT_EQ(rtrim(shot_text(0, 8, 5, 70)), " Not the same key as used to encrypt the file or");
+    EXPECT_EQ(rtrim(shot_text(0, 9, 5, 70)), " file not encrypted!  Aborting decryption operation!");
+    EXPECT_EQ(names(), before);
+  }
+}
+
+TEST_F(EngineTest, UniqueNames) {
+  std::vector<std::string> digits, all;
+  for (int i = 0; i < 100; ++i) {
+    char n[16];
+    std::snprintf(n, sizeof n, "REPORT.~%02d", i);
+    digits.push_back(n);
+  }
+  all = digits;
+  for (char a = 'A'; a <= 'Z'; ++a)
+    for (char b = 'A'; b <= 'Z'; ++b) all.push_back(std::string("REPORT.~") + a + b);
+  const struct {
+    const char* source;
+    std::vector<std::string> present;
+    int result;
+    const char* name;
+  } cases[] = {
+      {"REPORT.DOC", {}, 1, "REPORT.~00"},
+      {"REPORT.DOC", {"REPORT.~00"}, 1, "REPORT.~01"},
+      {"REPORT.TXT", {"report.~00", "REPORT.~02"}, 1, "REPORT.~01"},
+      {"REPORT", digits, 1, "REPORT.~AA"},
+      {"REPORT.DOC", all, 0, "REPORT.~ZZ"},
+      {".PROFILE", {}, 0, ""},
+      {"", {}, 0, ""},
+      {"LONGFILENAME", {}, 1, "LONGFILE.~00"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& n : c.present) put(n, "x");
+    char dest[kNameField] = "garbage";
+    EXPECT_EQ(make_unique_name(dest, c.source, "C:\\"), c.result) << c.source;
+    EXPECT_STREQ(dest, c.name) << c.source;
+    for (const auto& n : c.present) std::filesystem::remove(host(n));
+  }
+}
+
+TEST_F(EngineTest, ExistingOutputIsErasedOnlyWhenAgreed) {
+  const std::string data = pattern(4000);
+  const struct {
+    char auto_erase;
+    std::vector<KeyCode> keys;
+    int result;
+    const char* written;  // the output's name, or "" when none
+  } cases[] = {
+      {'Y', {}, 1, "REPORT.~00"},
+      {'N', {'y'}, 1, "REPORT.~00"},
+      {'N', {'q', 'n', kKeyBackspace, '5', kKeyEnter}, 1, "REPORT.~05"},
+      {'N', {kKeyEsc, kKeyF1, 'x'}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    shots().clear();
+    put("REPORT.DOC", data);
+    put("REPORT.~00", "OLD");
+    operation_state.auto_erase_destination = c.auto_erase;
+    for (KeyCode k : c.keys) screen.queue_key(k);
+    EXPECT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), c.result);
+    EXPECT_TRUE(screen.script_empty());
+    if (*c.written) {
+      EXPECT_EQ(codec_read(host(c.written), operation_state.key).plain, data);
+    } else {
+      EXPECT_THAT(shot_screen(0), HasSubstr(" Unable to create C:\\REPORT.~00"));
+    }
+    if (std::string(c.written) != "REPORT.~00") {
+      EXPECT_EQ(slurp("REPORT.~00"), "OLD");
+    }
+    for (const auto& n : names()) EXPECT_FALSE(is_temporary(n)) << n;
+    for (const auto& n : names()) std::filesystem::remove(host(n));
+  }
+}
+
+TEST_F(EngineTest, TheOverwriteQuestionAndItsEditor) {
+  put("REPORT.DOC", "data");
+  put("REPORT.~00", "OLD");
+  put("REPORT.~01", "OLD");
+  char path[kDosMaxPath + 1] = "C:\\REPORT.~00";
+  // N, then a path that exists too: asked again; F1 to look; then Esc.
+  screen.queue_keys({'n', kKeyBackspace, '1', kKeyEnter, kKeyF1, kKeyEsc});
+  EXPECT_EQ(confirm_overwrite(path), 0);
+  EXPECT_STREQ(path, "C:\\REPORT.~01");
+  ASSERT_EQ(shots().size(), 1u);
+  EXPECT_EQ(shot_text(0, 9, 0, 80).substr(0, 3), "╔");
+  EXPECT_THAT(shot_text(0, 9, 0, 80), HasSubstr("► Output file exists! ◄"));
+  EXPECT_EQ(rtrim(shot_text(0, 11, 1, 78)), "  OK to erase C:\\REPORT.~01 (Y/N)?");
+  EXPECT_EQ(shot_attr(0, 11, 3), make_attr(config.secondary_background, config.main_text_color));
+  EXPECT_EQ(shots()[0].help.locations[0], 110);
+  EXPECT_EQ(slurp("REPORT.~01"), "OLD");
+}
+
+TEST_F(EngineTest, TheOverwriteQuestionNeverErasesTheSource) {
+  put("REPORT.DOC", "the original");
+  put("REPORT.~00", "OLD");
+  // N, the output path edited into the source's own path, then Y: refused
+  // with a beep; Esc gives up.  Nothing is erased or created.
+  screen.queue_keys({'n', kKeyCtrlHome});
+  screen.queue_text("C:\\REPORT.DOC");
+  screen.queue_keys({kKeyEnter, 'y', kKeyEsc, 'x'});
+  EXPECT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 0);
+  EXPECT_GE(screen.bells(), 1);
+  EXPECT_EQ(slurp("REPORT.DOC"), "the original");
+  EXPECT_EQ(slurp("REPORT.~00"), "OLD");
+  EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00"}));
+}
+
+TEST_F(EngineTest, ReadAndWriteFailuresLeaveNoOutput) {
+  const struct {
+    int64_t fail_read_at, fail_write_at;
+    const char* title;
+    const char* file_line;
+    const char* text;
+  } cases[] = {
+      {300000, -1, "► Couldn't Read File ◄", "File Name: C:\\REPORT.DOC ",
+       "Error!  Could not read the input file.  Please recheck system!"},
+      {-1, 300000, "► Couldn't Write File ◄", "File Name: C:\\REPORT.~00 ",
+       "Error!  Could not write the output file.  Please recheck system!"},
+      {-1, 0, "► Couldn't Write File ◄", "File Name: C:\\REPORT.~00 ",
+       "Error!  Could not write the output file.  Please recheck system!"},
+  };
+  std::string full_bar;
+  for (int i = 0; i < 50; ++i) full_bar += "█";
+  put("REPORT.DOC", pattern(5 * kMiB));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    shots().clear();
+    engine_tuning.fail_read_at = c.fail_read_at;
+    engine_tuning.fail_write_at = c.fail_write_at;
+    screen.queue_pause_ticks(1);  // no key waits while the run goes on
+    screen.queue_keys({kKeyF1, 'x'});
+    EXPECT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 0);
+    ASSERT_EQ(shots().size(), 1u);
+    const std::string screen = shot_screen(0);
+    EXPECT_THAT(screen, HasSubstr(c.title));
+    EXPECT_THAT(screen, HasSubstr(c.file_line));
+    EXPECT_THAT(screen, HasSubstr(c.text));
+    EXPECT_THAT(screen, Not(HasSubstr("Time left: 0 seconds")));
+    EXPECT_THAT(screen, Not(HasSubstr(full_bar)));
+    EXPECT_EQ(names(), std::set<std::string>{"REPORT.DOC"});
+  }
+}
+
+TEST_F(EngineTest, FullDiskShowsTheWriteFailureAndLeavesNoOutput) {
+  put("REPORT.DOC", pattern(kMiB));
+  struct rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 256 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  screen.queue_pause_ticks(1);
+  screen.queue_keys({kKeyF1, 'x'});
+  const int r = encrypt("REPORT.DOC", "REPORT.~00");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(r, 0);
+  ASSERT_EQ(shots().size(), 1u);
+  EXPECT_THAT(shot_screen(0), HasSubstr("► Couldn't Write File ◄"));
+  EXPECT_EQ(names(), std::set<std::string>{"REPORT.DOC"});
+}
+
+TEST_F(EngineTest, StoredNamesThatAreNotPlainDosNamesAreRefused) {
+  const char* hostile[] = {"..", "..\\AUTOEXEC", "C:CONFIG.SYS", "A/B", "\\X", "", "\x01NAME"};
+  for (const char* name : hostile) {
+    SCOPED_TRACE(name);
+    shots().clear();
+    const std::string plain = pattern(100);
+    const uint8_t salt[4] = {1, 2, 3, 4};
+    uint8_t header[kHeaderSize];
+    KeyContext body;
+    ASSERT_EQ(make_encrypted_header(kLevelProp, name, operation_state.key, 0, 0, salt, header, body), 1);
+    std::string file(reinterpret_cast<const char*>(header), kHeaderSize);
+    std::string records(chunk_records_size(plain.size(), true), '\0');
+    encipher_chunks(kLevelProp, body, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), true,
+                    reinterpret_cast<uint8_t*>(records.data()));
+    put("EVIL.~00", file + records);
+    screen.queue_keys({kKeyF1, 'x'});
+    EXPECT_EQ(decrypt("EVIL.~00"), 0);
+    ASSERT_EQ(shots().size(), 1u);
+    EXPECT_EQ(rtrim(shot_text(0, 8, 5, 70)), " The name stored in this file is not a plain DOS file name!");
+    EXPECT_EQ(rtrim(shot_text(0, 9, 5, 70)), " Aborting decryption operation!");
+    EXPECT_EQ(names(), std::set<std::string>{"EVIL.~00"});
+  }
+}
+
+TEST_F(EngineTest, DamageIsAskedAboutInChunkOrder) {
+  const std::string data = pattern(5000);
+  put("REPORT.DOC", data);
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
+  std::filesystem::remove(host("REPORT.DOC"));
+  const std::string good = slurp("REPORT.~00");
+  const size_t in_chunk_2 = kHeaderSize + kRecordSize + 2 + 10;
+  const struct {
+    size_t flip;  // byte of the encrypted file changed
+    KeyCode answer;
+    int result;
+    const char* on_block;  // what the progress showed at the question ("" before the progress)
+  } cases[] = {
+      {in_chunk_2, 'Y', 1, " On block: 2"},
+      {in_chunk_2, 'N', 0, " On block: 2"},
+      {120, 'N', 0, ""},  // in the header's reserved bytes: the header CRC differs
+      {120, 'Y', 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flip << " " << char(c.answer));
+    shots().clear();
+    std::string bad = good;
+    bad[c.flip] = char(bad[c.flip] ^ 0x40);
+    put("REPORT.~00", bad);
+    screen.queue_pause_ticks(1);
+    screen.queue_keys({kKeyF1, c.answer});
+    EXPECT_EQ(decrypt("REPORT.~00"), c.result);
+    ASSERT_EQ(shots().size(), 1u);
+    const std::string screen = shot_screen(0);
+    EXPECT_THAT(screen, HasSubstr("► File Corrupted ◄"));
+    EXPECT_THAT(screen, HasSubstr("File is not the same as when it was"));
+    EXPECT_THAT(screen, HasSubstr("encrypted. Proceed anyways (Y/N)? "));
+    // (The box covers the window from column 20.)
+    if (*c.on_block) {
+      EXPECT_EQ(rtrim(shot_text(0, 11, 5, 15)), c.on_block);
+    }
+    if (c.result) {
+      const std::string out = slurp("REPORT.DOC");
+      ASSERT_EQ(out.size(), data.size());
+      const bool header_case = c.flip < kHeaderSize;
+      EXPECT_EQ(out == data, header_case);
+      EXPECT_EQ(out.substr(0, 2048), data.substr(0, 2048));
+      EXPECT_EQ(out.substr(4096), data.substr(4096));
+      EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00"}));
+      std::filesystem::remove(host("REPORT.DOC"));
+    } else {
+      EXPECT_EQ(names(), std::set<std::string>{"REPORT.~00"});
+    }
+  }
+}
+
+TEST_F(EngineTest, ClearKeyWipesTheKeptKeyAndSaysSo) {
+  screen.queue_keys({kKeyF1, 'x'});
+  clear_key();
+  for (char c : operation_state.key) EXPECT_EQ(c, 0);
+  ASSERT_EQ(shots().size(), 1u);
+  const std::string screen = shot_screen(0);
+  EXPECT_THAT(screen, HasSubstr("► Erasing Key ◄"));
+  EXPECT_THAT(screen, HasSubstr("Your key is now protected.  Krypsafe has erased your key."));
+  EXPECT_THAT(screen, HasSubstr("It will not show up on any encrypt or decrypt screens."));
+}
+
+}  // namespace
+}  // namespace krf

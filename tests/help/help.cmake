@@ -1,6 +1,0 @@
-krf_add_test(test_help_index SOURCES help_index_test.cpp LIBS krf_help_data)
-krf_add_test(test_help_compiler SOURCES manual_compiler_test.cpp LIBS krf_help_compiler)
-krf_add_test(test_help_manual SOURCES manual_test.cpp LIBS krf_help_data)
-if(TARGET test_help_manual)
-  add_dependencies(test_help_manual krf_help_files)
-endif()

@@ -1,0 +1,7 @@
+#include "ui/look.hpp"
+
+namespace krf {
+
+UiLook ui_look;
+
+}  // namespace krf
