@@ -13,6 +13,7 @@
 #include "platform/dos_find.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/dos_scan.hpp"
+#include "common/io_faults.hpp"
 
 namespace krf {
 
@@ -123,6 +124,7 @@ DosErr dos_create(std::string_view path, DosFile& file) {
 DosErr dos_read(DosFile& file, void* buf, size_t size, size_t& got) {
   got = 0;
   if (!file.is_open()) return DosErr::invalid_handle;
+  if (const int e = io_fault_check(IoFault::read)) return io_error(e, DosErr::read_fault);
   auto* p = static_cast<char*>(buf);
   while (got < size) {
     const ssize_t n = ::read(file.fd, p + got, size - got);
@@ -138,6 +140,7 @@ DosErr dos_read(DosFile& file, void* buf, size_t size, size_t& got) {
 
 DosErr dos_write(DosFile& file, const void* buf, size_t size) {
   if (!file.is_open()) return DosErr::invalid_handle;
+  if (const int e = io_fault_check(IoFault::write)) return io_error(e, DosErr::write_fault);
   const auto* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < size) {
@@ -180,6 +183,7 @@ DosErr dos_set_length(DosFile& file, int64_t length) {
 
 DosErr dos_commit(DosFile& file) {
   if (!file.is_open()) return DosErr::invalid_handle;
+  if (const int e = io_fault_check(IoFault::flush)) return io_error(e, DosErr::write_fault);
   if (::fsync(file.fd) != 0) return io_error(errno, DosErr::write_fault);
   return DosErr::ok;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/dos_drives.hpp"
 #include "platform/dos_names.hpp"
+#include "common/io_faults.hpp"
 
 namespace krf {
 
@@ -119,9 +120,13 @@ DosErr output_commit(PendingOutput& out) {
   DosErr e = dos_commit(out.file);
   if (e == DosErr::ok) e = dos_close(out.file);
   if (e == DosErr::ok) {
-    const int r = out.may_replace ? ::rename(out.temp_host.c_str(), out.final_host.c_str())
-                                  : rename_no_replace(out.temp_host.c_str(), out.final_host.c_str());
-    if (r != 0) e = errno == EEXIST ? DosErr::access_denied : dos_error_from_errno(errno);
+    if (const int fault = io_fault_check(IoFault::rename)) {
+      e = dos_error_from_errno(fault);
+    } else {
+      const int r = out.may_replace ? ::rename(out.temp_host.c_str(), out.final_host.c_str())
+                                    : rename_no_replace(out.temp_host.c_str(), out.final_host.c_str());
+      if (r != 0) e = errno == EEXIST ? DosErr::access_denied : dos_error_from_errno(errno);
+    }
   }
   if (e != DosErr::ok) {
     output_discard(out);
