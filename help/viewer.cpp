@@ -19,9 +19,18 @@ namespace krf {
 
 namespace {
 
-// Where the last load found the files: the configured or current directory
-// (through the drive layer), or beside the program.
-bool help_beside_program = false;
+// The installed help files' directory, as a path from the program's own
+// directory (bin/../share/krf), or an absolute path; the build sets it from
+// the install layout.
+#ifndef KRF_HELP_SHARE_FROM_BIN
+#define KRF_HELP_SHARE_FROM_BIN "../share/krf"
+#endif
+
+// Where the last load found the files: empty for the configured or current
+// directory (through the drive layer), else the host directory they were
+// found in outside it: beside the program, or the share directory of the
+// prefix the program is installed in.
+std::string help_host_dir;
 
 std::string& program_dir_storage() {
   static std::string dir = [] {
@@ -48,10 +57,18 @@ bool is_regular_file(const std::string& host_path) {
 // The host path of one of the two help files, by the rule of the last load;
 // empty when it cannot be found.
 std::string help_host_path(const char* name) {
-  if (help_beside_program) return help_program_dir() + "/" + name;
+  if (!help_host_dir.empty()) return help_host_dir + "/" + name;
   std::string host;
   if (dos_resolve(help_file_path(configured_help_path(), name), host) != DosErr::ok) return {};
   return is_regular_file(host) ? host : std::string();
+}
+
+// The installed share directory, found from where the running program is,
+// so that a moved prefix and a package both work.
+std::string help_share_dir() {
+  const std::string rel = KRF_HELP_SHARE_FROM_BIN;
+  if (!rel.empty() && rel[0] == '/') return rel;
+  return help_program_dir() + "/" + rel;
 }
 
 struct HelpActive {
@@ -67,12 +84,18 @@ void set_help_program_dir(const std::string& host_dir) { program_dir_storage() =
 
 void load_help_files(const char* help_path) {
   configured_path = help_path ? std::string(help_path, strnlen(help_path, kHelpPathMax)) : std::string();
-  help_beside_program = false;
+  help_host_dir.clear();
   std::string host = help_host_path(kHelpIndexName);
+  // With no help path configured: beside the program (the build tree), then
+  // the installed share directory.
   if (host.empty() && configured_help_path().empty()) {
-    help_beside_program = true;
-    host = help_host_path(kHelpIndexName);
-    if (!is_regular_file(host)) host.clear();
+    for (const std::string& dir : {help_program_dir(), help_share_dir()}) {
+      if (is_regular_file(dir + "/" + kHelpIndexName)) {
+        help_host_dir = dir;
+        host = help_host_path(kHelpIndexName);
+        break;
+      }
+    }
   }
   if (host.empty()) {
     help_state.index = HelpIndex{};

@@ -11,6 +11,8 @@ packages=(
   libssl-dev openssl                    # the block-cipher peer test and benchmarks
   tmux                                  # end-to-end tests in a real terminal
   clang libclang-rt-dev                 # fuzz targets (KRF_FUZZ)
+  man-db groff-base                     # the manual pages' check
+  dpkg-dev file                         # cpack -G DEB (dpkg-shlibdeps)
 )
 
 missing=()
