@@ -24,14 +24,14 @@ set(CPACK_PACKAGE_VENDOR "Krypsafe")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Krypsafe maintainers <maintainers@krypsafe.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen file encryption in a terminal, and a mail armour tool")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-krf is a keyboard-driven 80x25 terminal program that encrypts and decrypts
+set(CPACK_PACKAGE_DESCRIPTION "krf is a keyboard-driven 80x25 terminal program that encrypts and decrypts
 files at four levels, with a directory browser, batch runs, an overwriting
 wipe, byte statistics, keyboard macros and on-line help.  Its levels are
 weak by today's measure (see krf(1)): it is meant for casual protection
 and for reading files made by earlier versions.
 postwrap turns any file into CRC-checked text lines that survive mail, and
 back.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
