@@ -1,0 +1,1 @@
+#include "files/batch.hpp"
