@@ -139,7 +139,7 @@ int wipe_file(const char* path) {
       for (int pass = 1; pass <= passes; ++pass) {
         for (const Pattern& p : kPatterns) {
           screen_printf("\n On pass %d of %d  Length: %" PRIu64 "K  Pattern: %s", pass, passes, kilobytes, p.name);
-          video_present();
+          video_present(true);  // each line shows while its pattern is written
           std::memset(block.get(), p.byte, block_size);
           if (!write_pattern(file, length, block.get())) failed = true;
           if (wipe_tuning.after_pattern) wipe_tuning.after_pattern(file.fd, pass, p.byte);
