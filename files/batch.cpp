@@ -91,6 +91,15 @@ int run_tagged(const Direction& d, int entry_count) {
   window_set_title(status, d.title);
   cursor_hide();
 
+  // The tagged-file form, once; Esc there ends the batch before any file
+  // is touched.  Accepted, the status window opens on the first file.
+  const auto set_up_batch = [&] {
+    if (!d.setup()) return false;
+    window_show(status);
+    status_line(status, d.announce, 1, total);
+    return true;
+  };
+
   const bool encrypt = d.mode == 'E';
   bool set_up = false;
   int result = 1;
@@ -100,14 +109,9 @@ int run_tagged(const Direction& d, int entry_count) {
     if (!e.tagged) continue;
 
     // Decryption asks for its settings before the first file is looked for.
-    if (!encrypt && !set_up) {
-      if (!d.setup()) {
-        result = 0;
-        break;
-      }
-      set_up = true;
-      window_show(status);
-      status_line(status, d.announce, 1, total);
+    if (!encrypt && !set_up && !(set_up = set_up_batch())) {
+      result = 0;
+      break;
     }
 
     char name[kNameField];
@@ -115,24 +119,19 @@ int run_tagged(const Direction& d, int entry_count) {
     std::memcpy(name, e.line, length);
     name[length] = '\0';
     trim_spaces(name);
-    std::memcpy(d.source_name, name, kNameField);
+    std::snprintf(d.source_name, kNameField, "%s", name);
     char source[kDosMaxPath + 1] = {};
     if (!name[0] || !join_path(source, d.source_dir, name) || !file_exists(source)) {
       // A path too long to join is reported by what it would have been.
-      if (!source[0]) std::snprintf(source, sizeof source, "%s%s", d.source_dir, name);
+      if (!source[0]) std::snprintf(source, sizeof source, "%s\\%s", d.source_dir, name);
       report_file_not_found(source);
       result = 0;
       break;
     }
 
-    if (encrypt && !set_up) {
-      if (!d.setup()) {
-        result = 0;
-        break;
-      }
-      set_up = true;
-      window_show(status);
-      status_line(status, d.announce, 1, total);
+    if (encrypt && !set_up && !(set_up = set_up_batch())) {
+      result = 0;
+      break;
     }
 
     if (encrypt && !make_unique_name(operation_state.encrypt_dest_name, name, operation_state.encrypt_dest_dir)) {
