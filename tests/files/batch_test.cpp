@@ -1,0 +1,251 @@
+#include "files/batch.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/io_faults.hpp"
+#include "files/file_list.hpp"
+#include "files/wipe_tuning.hpp"
+#include "tests/engine/engine_fixture.hpp"
+
+namespace krf {
+namespace {
+
+struct Listed {
+  const char* name;
+  bool tagged = true;
+  int32_t prop_seconds = 0;
+  int32_t des_seconds = 0;
+};
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+class BatchTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(file_list_reserve());
+    file_list_reset();
+    wipe_tuning = WipeTuning{};
+    wipe_tuning.final_pause = false;
+  }
+  void TearDown() override {
+    io_fault_disarm();
+    file_list_reset();
+    wipe_tuning = WipeTuning{};
+    EngineTest::TearDown();
+  }
+
+  // The list as the browser leaves it: the files, then the parent directory.
+  static void list(const std::vector<Listed>& files) {
+    file_list_reset();
+    int i = 0;
+    for (const Listed& f : files) {
+      FileEntry& e = file_list.entries[i++];
+      std::snprintf(e.line, sizeof e.line, "%-12s%62s", f.name, "");
+      e.tagged = f.tagged;
+      e.prop_seconds = f.prop_seconds;
+      e.des_seconds = f.des_seconds;
+    }
+    std::snprintf(file_list.entries[i].line, sizeof file_list.entries[i].line, "%-74s", "..");
+    file_list.first_directory = int16_t(i);
+    file_list.first_drive = file_list.count = int16_t(i + 1);
+  }
+
+  // Keys as a person types them.  Keys after F10, which starts the runs,
+  // come after a pause: a key already waiting would ask the engine to
+  // abandon.
+  void keys(const std::vector<KeyCode>& ks) {
+    for (size_t i = 0; i < ks.size(); ++i) {
+      if (i > 0 && ks[i - 1] == kKeyF10) screen.queue_pause_ticks(1);
+      screen.queue_key(ks[i]);
+    }
+  }
+
+  // The status window's line, frame by frame, each change once.
+  std::vector<std::string> status_lines(const std::string& title) const {
+    std::vector<std::string> out;
+    for (size_t n = 0; n < screen.frames().size(); ++n) {
+      if (screen.text(n, 0, 25, 31).find(title) == std::string::npos) continue;
+      const std::string line = rtrim(screen.text(n, 1, 26, 29));
+      if (out.empty() || out.back() != line) out.push_back(line);
+    }
+    return out;
+  }
+
+  static bool any_shot_shows(const std::string& text) {
+    for (size_t n = 0; n < shots().size(); ++n)
+      if (shot_screen(n).find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// The four totals: each sum of the tagged entries' estimates with a fifth
+// added, Prop+ a fifth more again and DES+CBC a tenth more, truncated.
+TEST_F(BatchTest, ConfirmationShowsTheTotalsOfTheTaggedFiles) {
+  struct Case {
+    const char* what;
+    std::vector<Listed> files;
+    int tagged;
+    const char *prop, *prop_plus, *des, *des_cbc;
+  } cases[] = {
+      // Prop 10+7+3 = 20, +4 = 24, x1.2 = 28.8; DES 40+33+12 = 85, +17 = 102, x1.1 = 112.2.
+      {"three tagged, one not",
+       {{"A.TXT", true, 10, 40}, {"B.TXT", false, 500, 900}, {"C.TXT", true, 7, 33}, {"D.TXT", true, 3, 12}},
+       3, "24", "28", "102", "112"},
+      {"estimates of 0", {{"A.TXT", true, 0, 0}, {"B.TXT", true, 0, 0}}, 2, "0", "0", "0", "0"},
+      // 4 + 0 (a fifth of 4 is 0); 4.8 and 4.4 truncated.
+      {"one small file", {{"A.TXT", true, 4, 4}}, 1, "4", "4", "4", "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list(c.files);
+    EXPECT_EQ(count_tagged(), c.tagged);
+    shots().clear();
+    keys({kKeyF1, 'y'});
+    EXPECT_EQ(confirm_batch(), 1);
+    ASSERT_EQ(shots().size(), 1u);
+    const std::string shown = shot_screen(0);
+    const std::string t = "Total encryption/decryption time for ";
+    for (const std::string& line :
+         {std::string("► Multiple File Operation ◄"), "You have tagged " + std::to_string(c.tagged) + " file(s).",
+          t + "Prop:  " + c.prop + " sec", t + "Prop+:  " + c.prop_plus + " sec", t + "DES:  " + c.des + " sec",
+          t + "DES+CBC:  " + c.des_cbc + " sec", std::string("OK to encrypt/decrypt them in a batch mode")})
+      EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    EXPECT_EQ(shots()[0].help.count, 1);
+    EXPECT_EQ(shots()[0].help.locations[0], 352);
+  }
+  keys({'n'});
+  EXPECT_EQ(confirm_batch(), 0);
+  keys({kKeyEsc});
+  EXPECT_EQ(confirm_batch(), 0);
+}
+
+// Two files with one base name get .~00 and .~01; an untagged one is left
+// alone; decrypting the two into another directory brings back both, and
+// with the wipe set each source is gone once its run is done.
+TEST_F(BatchTest, EncryptsTaggedFilesAndDecryptsThemBack) {
+  const std::string doc = pattern(7000, 1), txt = pattern(3000, 2);
+  for (char wipe : {'N', 'Y'}) {
+    SCOPED_TRACE(wipe);
+    for (const auto& name : names()) std::filesystem::remove_all(host(name));
+    put("REPORT.DOC", doc);
+    put("REPORT.TXT", txt);
+    put("NOTES.TXT", "not tagged");
+    std::filesystem::create_directory(host("OUT"));
+    operation_state.wipe_after_encrypt = operation_state.wipe_after_decrypt = wipe;
+    screen.forget();
+
+    list({{"REPORT.DOC"}, {"NOTES.TXT", false}, {"REPORT.TXT"}});
+    keys({kKeyF10});
+    EXPECT_EQ(encrypt_tagged(file_list.first_directory), 1);
+    EXPECT_TRUE(screen.script_empty());
+    std::set<std::string> expected = {"NOTES.TXT", "OUT", "REPORT.~00", "REPORT.~01"};
+    if (wipe == 'N') expected.insert({"REPORT.DOC", "REPORT.TXT"});
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(status_lines("► Encrypt Status ◄"),
+              (std::vector<std::string>{" Encrypting file 1 of 2", " Encrypting file 2 of 2"}));
+
+    std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
+    list({{"REPORT.~00"}, {"REPORT.~01"}});
+    keys({kKeyF10});
+    EXPECT_EQ(decrypt_tagged(file_list.first_directory), 1);
+    EXPECT_TRUE(slurp("OUT/REPORT.DOC") == doc);
+    EXPECT_TRUE(slurp("OUT/REPORT.TXT") == txt);
+    EXPECT_EQ(std::filesystem::exists(host("REPORT.~00")), wipe == 'N');
+    EXPECT_EQ(std::filesystem::exists(host("REPORT.~01")), wipe == 'N');
+    EXPECT_EQ(status_lines("► Decrypt Status ◄"),
+              (std::vector<std::string>{" Decrypting file 1 of 2", " Decrypting file 2 of 2"}));
+  }
+}
+
+// A tagged file gone since it was listed stops the batch at that file with
+// the file-not-found box; the files before it stay done.  Decryption asks
+// for its settings before it looks for the first file, encryption after.
+TEST_F(BatchTest, MissingTaggedFileStopsTheBatchThere) {
+  struct Case {
+    const char* what;
+    char mode;
+    const char* gone;
+    std::vector<KeyCode> keys;
+    std::set<std::string> left;
+  } cases[] = {
+      {"encrypt, first gone", 'E', "A.TXT", {kKeyF1, kKeyEnter}, {"B.TXT", "C.TXT"}},
+      {"encrypt, second gone", 'E', "B.TXT", {kKeyF10, kKeyF1, kKeyEnter}, {"A.TXT", "A.~00", "C.TXT"}},
+      {"decrypt, first gone", 'D', "A.TXT", {kKeyF10, kKeyF1, kKeyEnter}, {"B.TXT", "C.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : names()) std::filesystem::remove_all(host(name));
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT"}) put(n, pattern(100));
+    list({{"A.TXT"}, {"B.TXT"}, {"C.TXT"}});
+    std::filesystem::remove(host(c.gone));
+    shots().clear();
+    keys(c.keys);
+    EXPECT_EQ(c.mode == 'E' ? encrypt_tagged(3) : decrypt_tagged(3), 0);
+    EXPECT_TRUE(screen.script_empty());
+    EXPECT_EQ(names(), c.left);
+    EXPECT_TRUE(any_shot_shows("Couldn't find: C:\\" + std::string(c.gone)));
+  }
+}
+
+TEST_F(BatchTest, EscOnTheFormTouchesNothing) {
+  put("A.TXT", "aaaaa");
+  put("B.~00", "bbbbb");
+  operation_state.wipe_after_encrypt = operation_state.wipe_after_decrypt = 'Y';
+  const std::set<std::string> before = names();
+  list({{"A.TXT"}});
+  keys({kKeyEsc});
+  EXPECT_EQ(encrypt_tagged(1), 0);
+  list({{"B.~00"}});
+  keys({kKeyEsc});
+  EXPECT_EQ(decrypt_tagged(1), 0);
+  EXPECT_TRUE(screen.script_empty());
+  EXPECT_EQ(names(), before);
+  EXPECT_EQ(slurp("A.TXT"), "aaaaa");
+  EXPECT_LT(screen.last_with("Status"), 0);
+}
+
+// A full disk in the middle of the second file: the engine's box, the first
+// file's output whole, nothing of the second or third.
+TEST_F(BatchTest, FullDiskStopsTheBatchAndKeepsWhatIsDone) {
+  for (const char* n : {"A.TXT", "B.TXT", "C.TXT"}) put(n, pattern(3000));
+  list({{"A.TXT"}, {"B.TXT"}, {"C.TXT"}});
+  // A small file is written as its header and one body write: the fourth
+  // write is the second file's body.
+  io_fault_arm(IoFault::write, 4, ENOSPC);
+  keys({kKeyF10, kKeyF1, kKeyEnter});
+  EXPECT_EQ(encrypt_tagged(3), 0);
+  EXPECT_TRUE(screen.script_empty());
+  EXPECT_TRUE(any_shot_shows("Couldn't Write File"));
+  EXPECT_TRUE(any_shot_shows("File Name: C:\\B.~00"));
+  EXPECT_EQ(names(), (std::set<std::string>{"A.TXT", "A.~00", "B.TXT", "C.TXT"}));
+  EXPECT_EQ(std::filesystem::file_size(host("A.~00")), encrypted_file_size(3000));
+}
+
+// A wipe that fails (here: the source is read-only) stops the batch after
+// that file's run.
+TEST_F(BatchTest, FailedWipeStopsTheBatch) {
+  put("A.TXT", "first");
+  put("B.TXT", "second");
+  ::chmod(host("A.TXT").c_str(), 0444);
+  operation_state.wipe_after_encrypt = 'Y';
+  list({{"A.TXT"}, {"B.TXT"}});
+  keys({kKeyF10});
+  EXPECT_EQ(encrypt_tagged(2), 0);
+  EXPECT_TRUE(screen.script_empty());
+  EXPECT_EQ(names(), (std::set<std::string>{"A.TXT", "A.~00", "B.TXT"}));
+  EXPECT_EQ(slurp("A.TXT"), "first");
+  EXPECT_GE(screen.last_with("File does not exist or is read only."), 0);
+}
+
+}  // namespace
+}  // namespace krf
