@@ -9,6 +9,7 @@ packages=(
   libbenchmark-dev                      # bench/
   libncurses-dev                        # the terminal backend (ncursesw)
   libssl-dev openssl                    # the block-cipher peer test and benchmarks
+  ent                                   # the peer of the statistics benchmark
   tmux                                  # end-to-end tests in a real terminal
   clang libclang-rt-dev                 # fuzz targets (KRF_FUZZ)
   man-db groff-base                     # the manual pages' check

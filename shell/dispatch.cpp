@@ -1,12 +1,14 @@
 #include "shell/dispatch.hpp"
 
 #include "config/config_file.hpp"
+#include "config/install.hpp"
 #include "engine/engine.hpp"
 #include "config/operation_state.hpp"
 #include "engine/setup_forms.hpp"
 #include "files/file_dialogs.hpp"
 #include "help/viewer.hpp"
 #include "shell/menu.hpp"
+#include "stats/file_stats.hpp"
 #include "platform/paths.hpp"
 #include "ui/window.hpp"
 
@@ -67,8 +69,8 @@ namespace {
 // 'Y'.  The wipe itself is not there yet: for now the file is left as it is.
 void wipe_source_after_success(const char* /*path*/) {}
 
-// The statistics screen of one file.  Not there yet: nothing is shown.
-void show_statistics_of(const char* /*path*/) {}
+// The statistics screen of one file.
+void show_statistics_of(const char* path) { show_file_statistics_at(path); }
 
 }  // namespace
 
@@ -116,6 +118,16 @@ void typed_statistics_run() {
     report_file_not_found(path);
 }
 
-bool run_install_screen(uint16_t) { return false; }
+bool run_install_screen(uint16_t code) {
+  switch (code) {
+    case 502: colors_screen(); return true;
+    case 503: sound_screen(); return true;
+    case 504: paths_screen(); return true;
+    case 505: dirsort_screen(); return true;
+    case 506: autowipe_screen(); return true;
+    case 507: wipepass_screen(); return true;
+    default: return false;
+  }
+}
 
 }  // namespace krf

@@ -26,6 +26,7 @@ TEST_F(DispatchTest, NextHighlight) {
   for (const auto& c : cases) {
     menu_code = 100;
     if (c[0] < 500) keys({kKeyEsc});  // leaves the command's first dialog or box
+    else keys({kKeyEsc, kKeyEsc});    // leaves the install screen, then the save dialog
     EXPECT_TRUE(run_command(c[0]));
     EXPECT_EQ(menu_code, c[1]) << c[0];
   }
@@ -35,6 +36,45 @@ TEST_F(DispatchTest, NextHighlight) {
   keys({kKeyEsc});  // the "Erasing Key" box
   EXPECT_TRUE(run_command(303));
   EXPECT_STREQ(operation_state.key, "");
+}
+
+// Each install screen is followed by the save dialog: saved, the change is
+// in force and in the file; Esc there leaves it pending in config_edit.
+TEST_F(DispatchTest, InstallScreensAreFollowedByTheSave) {
+  const struct {
+    uint16_t code;
+    std::vector<KeyCode> screen_keys;  // ending the screen, with a change or not
+  } cases[] = {
+      {502, {'2', kKeyF10}}, {503, {'N'}},   {504, {kKeyF10}},
+      {505, {kKeyF10}},      {506, {kKeyF10}}, {507, {'7', kKeyEnter}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::filesystem::remove(host("KRF.CNF"));
+    shots().clear();
+    for (KeyCode k : c.screen_keys) keys({k});
+    look();
+    keys({kKeyEnter});  // the save dialog as it stands: C:\KRF.CNF
+    EXPECT_TRUE(run_command(c.code));
+    EXPECT_EQ(menu_code, c.code);
+    EXPECT_TRUE(term.script_empty());
+    ASSERT_EQ(shots().size(), 1u);
+    EXPECT_NE(shot_dump(0).find("Save Configuration File"), std::string::npos) << shot_dump(0);
+    EXPECT_EQ(read_file("KRF.CNF"), image_of(config_edit));
+    EXPECT_EQ(config, config_edit);
+  }
+  EXPECT_EQ(config.border_text_color, 2);
+  EXPECT_EQ(config.sound, 'N');
+  EXPECT_EQ(uint8_t(read_file("KRF.CNF")[381]), 7);
+  EXPECT_EQ(operation_state.wipe_passes, 7);
+
+  // Esc in the save dialog: pending, not in force, nothing written.
+  std::filesystem::remove(host("KRF.CNF"));
+  keys({'Y', kKeyEsc});
+  EXPECT_TRUE(run_command(503));
+  EXPECT_EQ(config_edit.sound, 'Y');
+  EXPECT_EQ(config.sound, 'N');
+  EXPECT_FALSE(std::filesystem::exists(host("KRF.CNF")));
 }
 
 TEST_F(DispatchTest, ManualItemsShowTheirPages) {

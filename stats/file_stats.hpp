@@ -1,0 +1,17 @@
+// The statistics screen of one file: a 16 x 16 table of how often each byte
+// value occurs, the mode, median, mean, standard deviation and range of the
+// counts, and on request a histogram over blocks of 16 values.
+#pragma once
+#include <cstdint>
+
+namespace krf {
+
+inline constexpr uint16_t kHelpStatistics[] = {300, 301, 302};
+inline constexpr uint16_t kHelpHistogram = 310;
+
+// The statistics of join_path(statistics_dir, statistics_name).
+void show_file_statistics();
+// The same for a DOS path already joined.
+void show_file_statistics_at(const char* path);
+
+}  // namespace krf
