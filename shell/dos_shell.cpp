@@ -66,7 +66,7 @@ void dos_shell() {
   // normal modes, no mouse reports.  The program's screen stays in memory.
   const std::string shell = user_shell_path();
   screen_suspend();
-  write_terminal(kBanner, sizeof kBanner - 1);
+  if (isatty(STDOUT_FILENO)) write_terminal(kBanner, sizeof kBanner - 1);
   const int error = run_foreground_child(shell, current_host_directory());
 
   if (error == 0) {
