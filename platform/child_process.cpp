@@ -119,7 +119,11 @@ int run_foreground_child(const std::string& path, const std::string& host_dir) {
     }
     if (WIFSTOPPED(status)) {
       // Nobody else here can bring a stopped shell back: it goes on at once.
-      give_terminal(tty, pid);
+      // Without a terminal to give it, it would only stop again: it is ended.
+      if (tty >= 0)
+        give_terminal(tty, pid);
+      else
+        kill(-pid, SIGHUP);
       kill(-pid, SIGCONT);
       continue;
     }
