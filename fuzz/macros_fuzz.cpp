@@ -3,8 +3,10 @@
 // Input: byte 0 picks the macro key (a row of macro_key_names), byte 1 the
 // number of keys typed ahead (x 8), the rest is the macro file.  The target
 // looks the key up, plays the macro, checks the queue's bounds, and then
-// takes the queued keys through get_key.  The headless terminal's script
-// runs dry instead of waiting, so nothing here ever blocks.
+// takes the queued keys through get_key.  Then the macro menu lists the
+// file and sorts it: the sort keeps the file's size and leaves its whole
+// records in key order.  The headless terminal's script runs dry instead of
+// waiting, so nothing here ever blocks.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "config/operation_state.hpp"
 #include "ui/key_input.hpp"
 #include "macros/macro_file.hpp"
+#include "macros/macro_menu.hpp"
 #include "macros/macro_record.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_drives.hpp"
@@ -99,5 +102,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The keys ran out where a person would have typed one: fine.
   }
   check_bounds();
+
+  // The listing, with keys for its pages, and the sort.
+  const std::string path = harness.dir + "/KRF.MAC";
+  const auto size_before = std::filesystem::file_size(path);
+  harness.term.clear_script();
+  for (int i = 0; i < 64; ++i) harness.term.queue_key('x');
+  try {
+    krf::macro_show(krf::macro_file_name);
+  } catch (const krf::HeadlessScriptEmpty&) {
+  }
+  harness.term.clear_script();
+  krf::macro_state.read_index = krf::macro_state.write_index = 0;
+  krf::macro_state.playback = 0;
+  check(krf::macro_sort(krf::macro_file_name) == 0, "the sort failed on a readable file");
+  check(std::filesystem::file_size(path) == size_before, "the sort changed the file's size");
+  FILE* f = std::fopen(path.c_str(), "rb");
+  check(f != nullptr, "the sorted file is gone");
+  uint8_t record[krf::kMacroRecordSize];
+  unsigned last = 0;
+  while (std::fread(record, 1, sizeof record, f) == sizeof record) {
+    const unsigned k = krf::macro_record_key(record);
+    check(k >= last, "records out of key order after the sort");
+    last = k;
+  }
+  std::fclose(f);
   return 0;
 }

@@ -35,7 +35,7 @@ int create_temporary(const std::string& dir, std::string& path) {
     char name[48];
     std::snprintf(name, sizeof name, ".krf-%ld-%u-%08x.tmp", long(::getpid()), serial.fetch_add(1), unsigned(rd()));
     path = host_child(dir, name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }

@@ -10,7 +10,7 @@
 namespace krf {
 
 struct PendingOutput {
-  DosFile file;             // open on the temporary while the run writes
+  DosFile file;             // open on the temporary (read and write) while the run writes
   std::string temp_host;    // host path of the temporary ("" when none)
   std::string final_host;   // host path the output takes at the end
   bool may_replace = false; // the final name exists and the user agreed to erase it

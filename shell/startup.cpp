@@ -11,9 +11,11 @@
 #include "config/operation_state.hpp"
 #include "help/viewer.hpp"
 #include "macros/macro_file.hpp"
+#include "macros/macro_menu.hpp"
 #include "ui/key_input.hpp"
 #include "platform/dos_drives.hpp"
 #include "shell/dispatch.hpp"
+#include "shell/dos_shell.hpp"
 #include "shell/menu.hpp"
 #include "platform/paths.hpp"
 #include "shell/switches.hpp"
@@ -149,10 +151,13 @@ int krf_main(int argc, char** argv) {
   window_open(background, 0, 0, 24, 79, open_plain, frame_blank, attr_main_frame(), attr_main());
   window_show(background);
 
-  // 13. Keys: an empty macro layer, F1 for help everywhere.
+  // 13. Keys: an empty macro layer; F1 help, Ctrl+X the shell and Alt+= the
+  // macro menu everywhere.
   macro_reset();
   KeyHooks hooks;
   hooks.show_help = show_help;
+  hooks.dos_shell = dos_shell;
+  hooks.macro_menu = macro_menu;
   hooks.find_macro = macro_find;
   hooks.screen_blanked = clear_kept_key;
   key_set_hooks(hooks);

@@ -1,0 +1,137 @@
+#include "platform/child_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace krf {
+
+namespace {
+
+// The terminal this process may hand over: standard input, when it is a
+// terminal whose foreground group is ours.  -1 otherwise.
+int own_terminal() {
+  if (!isatty(STDIN_FILENO)) return -1;
+  return tcgetpgrp(STDIN_FILENO) == getpgrp() ? STDIN_FILENO : -1;
+}
+
+// tcsetpgrp from a process that may be in the background for the moment:
+// SIGTTOU held off while the group changes.
+void give_terminal(int tty, pid_t group) {
+  if (tty < 0) return;
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  tcsetpgrp(tty, group);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// In the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void exec_child(const char* path, char* const argv[], const char* dir, int tty, int report_fd) {
+  setpgid(0, 0);
+  if (tty >= 0) {
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(tty, getpid());
+  }
+  for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGPIPE, SIGWINCH}) signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (dir && *dir && chdir(dir) != 0) {
+    // The shell still starts, in the directory this program started in.
+  }
+  execve(path, argv, environ);
+  const int err = errno;
+  ssize_t w = write(report_fd, &err, sizeof err);
+  (void)w;
+  _exit(127);
+}
+
+}  // namespace
+
+std::string user_shell_path() {
+  const char* s = std::getenv("SHELL");
+  return s && *s ? std::string(s) : std::string("/bin/sh");
+}
+
+int run_foreground_child(const std::string& path, const std::string& host_dir) {
+  // argv[0]: the program's file name, as a shell started by hand gets it.
+  const size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) name = path;
+  std::vector<char> arg0(name.begin(), name.end());
+  arg0.push_back('\0');
+  char* argv[] = {arg0.data(), nullptr};
+
+  // The child reports a failed exec through this pipe; a successful exec
+  // closes it unwritten.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errno ? errno : EAGAIN;
+
+  const int tty = own_terminal();
+  // SIGCHLD at its default so waitpid sees the child whatever the caller did.
+  struct sigaction dfl {}, old_chld {};
+  sigemptyset(&dfl.sa_mask);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGCHLD, &dfl, &old_chld);
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const int err = errno;
+    close(report[0]);
+    close(report[1]);
+    sigaction(SIGCHLD, &old_chld, nullptr);
+    return err;
+  }
+  if (pid == 0) exec_child(path.c_str(), argv, host_dir.c_str(), tty, report[1]);
+
+  close(report[1]);
+  // Both sides set the group, so neither can run ahead of the other.
+  setpgid(pid, pid);
+  give_terminal(tty, pid);
+
+  int exec_error = 0;
+  for (;;) {
+    const ssize_t n = read(report[0], &exec_error, sizeof exec_error);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != ssize_t(sizeof exec_error)) exec_error = 0;
+    break;
+  }
+  close(report[0]);
+
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WUNTRACED);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (WIFSTOPPED(status)) {
+      // Nobody else here can bring a stopped shell back: it goes on at once.
+      // Without a terminal to give it, it would only stop again: it is ended.
+      if (tty >= 0)
+        give_terminal(tty, pid);
+      else
+        kill(-pid, SIGHUP);
+      kill(-pid, SIGCONT);
+      continue;
+    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+  }
+  give_terminal(tty, getpgrp());
+  sigaction(SIGCHLD, &old_chld, nullptr);
+  return exec_error;
+}
+
+}  // namespace krf

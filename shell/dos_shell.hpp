@@ -1,0 +1,11 @@
+// Ctrl+X from anywhere: the user's own command shell on the terminal, and
+// the program's screen back exactly as it was when the shell ends.
+#pragma once
+
+namespace krf {
+
+// Runs the shell ($SHELL, else /bin/sh) and returns when it ends or could
+// not be started (a message then shows for about 2.7 seconds).
+void dos_shell();
+
+}  // namespace krf
