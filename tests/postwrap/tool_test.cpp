@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,9 @@
 
 #include "common/crc16.hpp"
 #include "common/dos_time.hpp"
+#include "common/pending_file.hpp"
 #include "postwrap/armour.hpp"
+#include "postwrap/postwrap.hpp"
 
 namespace postwrap {
 namespace {
@@ -490,6 +493,69 @@ TEST_F(PostwrapTool, DestinationThatCannotBeCreated) {
   EXPECT_EQ(same.status, 0);
   EXPECT_EQ(same.out, kBanner + "Files the same name!\n");
   expect_only({"src.bin", "mail.txt"});
+}
+
+// A decode killed while it writes leaves nothing in the destination directory:
+// the program itself stopped and killed with SIGKILL (its output is an unnamed
+// file), and a run on hidden temporary names (a file system without unnamed
+// files) ended by SIGTERM, whose handler removes the temporary.
+TEST_F(PostwrapTool, AKilledDecodeLeavesNothing) {
+  put("big.bin", random_bytes(16 << 20, 4));
+  ASSERT_EQ(run({"E", "big.bin", "mail.txt"}).status, 1);
+  fs::remove(path("big.bin"));
+  const uintmax_t mail_size = fs::file_size(path("mail.txt"));
+
+  // The output file the process has open with data in it, by its descriptor
+  // links: an unnamed file shows as "<dir>/#<n> (deleted)".
+  auto writing = [&](pid_t pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fds, ec)) {
+      std::string target = fs::read_symlink(e.path(), ec).string();
+      if (ec || target.rfind(dir_ + "/", 0) != 0 || target == path("mail.txt")) continue;
+      struct stat st {};
+      if (::stat(e.path().c_str(), &st) == 0 && st.st_size > 0) return true;
+    }
+    return false;
+  };
+
+  for (int sig : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGKILL ? "SIGKILL, unnamed file" : "SIGTERM, hidden name");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      alarm(120);
+      if (sig == SIGKILL) {
+        execl(POSTWRAP_EXE, "postwrap", "D", "mail.txt", "out.bin", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      krf::pending_files_use_hidden_names(true);
+      install_cleanup_handlers();
+      _exit(postwrap_decode("mail.txt", "out.bin", stdout));
+    }
+    bool caught = false;
+    int ws = 0;
+    for (int i = 0; i < 600000 && !caught; ++i) {
+      if (waitpid(pid, &ws, WNOHANG) == pid) break;
+      if (writing(pid)) {
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        caught = true;
+      } else {
+        usleep(100);
+      }
+    }
+    ASSERT_TRUE(caught) << "the decode ended before it could be stopped";
+    EXPECT_EQ(kill(pid, sig), 0);
+    if (sig != SIGKILL) kill(pid, SIGCONT);
+    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(ws));
+    EXPECT_EQ(WTERMSIG(ws), sig);
+    expect_only({"mail.txt"});
+    EXPECT_EQ(fs::file_size(path("mail.txt")), mail_size);
+  }
 }
 
 TEST_F(PostwrapTool, AnythingElsePrintsTheUsageWithStatusOne) {
