@@ -6,6 +6,7 @@
 
 #include "common/bytes.hpp"
 #include "common/crc16.hpp"
+#include "common/file_names.hpp"
 #include "common/secure_clear.hpp"
 
 namespace krf {
@@ -123,14 +124,8 @@ void decipher_header(EncryptedFileHeader& header, uint8_t level, const char* key
 }
 
 bool is_plain_dos_name(const char* name) {
-  size_t n = strnlen(name, kNameFieldSize);
-  if (n == 0 || n >= kNameFieldSize) return false;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || c == 0x7F || c == ':' || c == '\\' || c == '/' || c == '*' || c == '?') return false;
-  }
-  return true;
+  const size_t n = strnlen(name, kNameFieldSize);
+  return n < kNameFieldSize && is_plain_file_name(std::string_view(name, n));
 }
 
 // ---- engine calls --------------------------------------------------------
@@ -213,36 +208,6 @@ size_t decipher_chunks(uint8_t level, const KeyContext& body, const uint8_t* rec
 }
 
 // ---- file descriptors -----------------------------------------------------
-
-long read_full(int fd, void* buffer, size_t n) {
-  auto* p = static_cast<uint8_t*>(buffer);
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::read(fd, p + got, n - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    got += size_t(r);
-  }
-  return long(got);
-}
-
-int write_full(int fd, const void* buffer, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(buffer);
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return 0;
-    }
-    if (w == 0) return 0;
-    p += w;
-    n -= size_t(w);
-  }
-  return 1;
-}
 
 int write_chunk_record(int fd, const uint8_t* chunk, size_t n, uint8_t level, const KeyContext& body) {
   if (n > kChunkSize) return 0;

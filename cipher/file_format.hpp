@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "cipher/layers.hpp"
+#include "common/file_io.hpp"
 
 namespace krf {
 
@@ -91,8 +92,8 @@ void encipher_header(EncryptedFileHeader& header, uint8_t level, const char* key
 void decipher_header(EncryptedFileHeader& header, uint8_t level, const char* key);
 
 // A name read from outside bytes is used as an output name only if it is a
-// plain DOS file name: 1 to 12 characters, no drive, no '\' or '/', not "."
-// or "..", no control characters, no wildcards.
+// plain file name (is_plain_file_name of common/file_names.hpp) of 1 to 12
+// characters.
 bool is_plain_dos_name(const char* name);
 
 // ---- engine calls --------------------------------------------------------
@@ -162,10 +163,7 @@ size_t decipher_chunks(uint8_t level, const KeyContext& body, const uint8_t* rec
 
 // ---- file descriptors -----------------------------------------------------
 
-// Reads until n bytes or the end of data; the count, or -1 on a read error.
-long read_full(int fd, void* buffer, size_t n);
-// Writes all n bytes; 1, or 0 on a write error.
-int write_full(int fd, const void* buffer, size_t n);
+// Whole reads and writes: read_full and write_full of common/file_io.hpp.
 
 // One record: CRC of the n plaintext bytes, then the bytes enciphered (the
 // caller's buffer is left as it was).  1, or 0 on a write error.

@@ -20,6 +20,8 @@ void io_fault_arm(IoFault op, int nth, int error) {
 
 void io_fault_disarm() { armed.store(false, std::memory_order_release); }
 
+bool io_fault_armed() { return armed.load(std::memory_order_acquire); }
+
 int io_fault_check(IoFault op) {
   if (!armed.load(std::memory_order_acquire) || armed_op.load() != int(op)) return 0;
   if (countdown.fetch_sub(1) != 1) return 0;

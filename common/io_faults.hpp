@@ -12,6 +12,9 @@ enum class IoFault : uint8_t { read, write, flush, rename };
 // The nth (1-based) call of op from now fails with error; one at a time.
 void io_fault_arm(IoFault op, int nth, int error);
 void io_fault_disarm();
+// True while an armed failure has not yet happened (a test checks that the
+// run reached the call it meant to fail).
+bool io_fault_armed();
 
 // Called by the I/O layers before each operation of its kind: 0 to go on,
 // otherwise the errno to fail with (the armed failure is then used up).

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_names.hpp"
 #include "postwrap/armour.hpp"
 #include "postwrap/postwrap.hpp"
 
@@ -60,12 +61,12 @@ std::vector<std::string> others(const Sandbox& b) {
 
 void check_only(const Sandbox& b, int status, const char* expected_name) {
   std::vector<std::string> names = others(b);
-  if (status == 1) {
-    if (names.size() != 1) std::abort();
-    if (expected_name && names[0] != expected_name) std::abort();
-    if (!krf::is_plain_file_name(names[0]) || !fs::is_regular_file(b.work / names[0])) std::abort();
-  } else if (!names.empty()) {
-    std::abort();  // a failed run leaves nothing behind
+  // A success leaves its one file; a failure leaves nothing, or the one file
+  // decoded whole from a text with damaged lines.
+  if (status == 1 ? names.size() != 1 : names.size() > 1) std::abort();
+  for (const auto& n : names) {
+    if (expected_name && n != expected_name) std::abort();
+    if (!krf::is_plain_file_name(n) || !fs::is_regular_file(b.work / n)) std::abort();
   }
   for (const auto& n : names) fs::remove(b.work / n);
 }
@@ -80,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream f(b.work / "in.txt", std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  check_only(b, krf::postwrap_decode("in.txt", "out.bin", b.out), "out.bin");
-  check_only(b, krf::postwrap_decode("in.txt", nullptr, b.out), nullptr);
+  check_only(b, postwrap::postwrap_decode("in.txt", "out.bin", b.out), "out.bin");
+  check_only(b, postwrap::postwrap_decode("in.txt", nullptr, b.out), nullptr);
   if (fs::file_size(b.work / "in.txt") != size) std::abort();
   if (fchdir(home) != 0) std::abort();
   close(home);

@@ -13,6 +13,7 @@
 #include "platform/dos_find.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/dos_scan.hpp"
+#include "common/file_io.hpp"
 #include "common/io_faults.hpp"
 
 namespace krf {
@@ -124,34 +125,15 @@ DosErr dos_create(std::string_view path, DosFile& file) {
 DosErr dos_read(DosFile& file, void* buf, size_t size, size_t& got) {
   got = 0;
   if (!file.is_open()) return DosErr::invalid_handle;
-  if (const int e = io_fault_check(IoFault::read)) return io_error(e, DosErr::read_fault);
-  auto* p = static_cast<char*>(buf);
-  while (got < size) {
-    const ssize_t n = ::read(file.fd, p + got, size - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return io_error(errno, DosErr::read_fault);
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
+  const int64_t n = read_full(file.fd, buf, size);
+  if (n < 0) return io_error(errno, DosErr::read_fault);
+  got = size_t(n);
   return DosErr::ok;
 }
 
 DosErr dos_write(DosFile& file, const void* buf, size_t size) {
   if (!file.is_open()) return DosErr::invalid_handle;
-  if (const int e = io_fault_check(IoFault::write)) return io_error(e, DosErr::write_fault);
-  const auto* p = static_cast<const char*>(buf);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(file.fd, p + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return io_error(errno, DosErr::write_fault);
-    }
-    if (n == 0) return DosErr::disk_full;
-    done += static_cast<size_t>(n);
-  }
+  if (!write_full(file.fd, buf, size)) return io_error(errno, DosErr::write_fault);
   return DosErr::ok;
 }
 

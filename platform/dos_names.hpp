@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_names.hpp"  // dos_name_char
+
 namespace krf {
 
 // The characters the screens' fields take for a file mask, a directory path
@@ -24,12 +26,6 @@ inline constexpr const char* kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef
 // 'a'..'z' to 'A'..'Z'; every other byte unchanged.
 inline char dos_upcase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 std::string dos_upcase(std::string_view s);
-
-// A character DOS accepts in a file name (either case): letters, digits and
-// ! # $ % & ' ( ) - @ ^ _ ` { } ~.  Bytes from 80h up are not accepted: host
-// names are UTF-8, and a name the user types in code page 437 would not find
-// its way back to the same host bytes.
-bool dos_name_char(char c);
 
 // A valid 8.3 name: one to eight name characters, then optionally a period
 // and one to three more.  "." and ".." are not names.

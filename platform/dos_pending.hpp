@@ -1,27 +1,25 @@
-// A file written under a hidden temporary name in its destination directory
-// that takes its real name only after its last byte is on the disk, so an
-// interrupted run never leaves a half-written file under the name the user
-// asked for (the engine's output, the configuration file).
+// The DOS layer's face of common/pending_file.hpp: an output file (the
+// engine's output, the configuration file) that takes its name only after its
+// last byte is on the disk, so an interrupted or killed run never leaves a
+// half-written file, under the name the user asked for or any other.
 #pragma once
-#include <string>
-
+#include "common/pending_file.hpp"
 #include "platform/dos_file.hpp"
 
 namespace krf {
 
 struct PendingOutput {
-  DosFile file;             // open on the temporary (read and write) while the run writes
-  std::string temp_host;    // host path of the temporary ("" when none)
-  std::string final_host;   // host path the output takes at the end
+  DosFile file;             // the output while the run writes (never closed by the caller)
+  PendingFile pending;      // owns the descriptor file uses
   bool may_replace = false; // the final name exists and the user agreed to erase it
 
   PendingOutput() = default;
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
-  ~PendingOutput();  // an output never committed is closed and removed
+  ~PendingOutput();  // an output never committed is closed and leaves nothing
 };
 
-// Makes the temporary for the DOS path dest in dest's directory.  The name of
+// Starts the output for the DOS path dest in dest's directory.  The name of
 // dest must be one DOS could create there: a valid 8.3 name, or an existing
 // writable regular file -- which is replaced at the end only when
 // agreed_to_erase.  Anything else (no such directory, a directory, device,
@@ -29,13 +27,13 @@ struct PendingOutput {
 // refused.  A replaced file's permissions carry over to the new one.
 DosErr output_begin(PendingOutput& out, const char* dest, bool agreed_to_erase);
 
-// Forces the data to the disk, closes the temporary and gives it its real
-// name.  A file that appeared under that name meanwhile is never replaced
-// unless the user agreed to erase one there: the commit then fails.  On
-// failure the temporary is removed.
+// Forces the data to the disk and gives the output its name (a date and time
+// set by handle included), then closes it.  A file that appeared under that
+// name meanwhile is never replaced unless the user agreed to erase one there:
+// the commit then fails.  On failure nothing is left behind.
 DosErr output_commit(PendingOutput& out);
 
-// Closes and removes the temporary.
+// Closes the output and removes everything it left.
 void output_discard(PendingOutput& out);
 
 }  // namespace krf

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pending_file.hpp"
 #include "platform/clock.hpp"
 #include "platform/term_colour.hpp"
 #include "platform/term_cp437.hpp"
@@ -51,7 +52,10 @@ void give_terminal_back_now() {
   if (have_saved_termios) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
 }
 
+// An unfinished output's hidden temporary goes first, then the terminal is
+// given back and the signal ends the program as it would have.
 void on_ending_signal(int sig) {
+  pending_files_remove_now();
   give_terminal_back_now();
   signal(sig, SIG_DFL);
   raise(sig);

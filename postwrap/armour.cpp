@@ -4,9 +4,14 @@
 #include <cstring>
 
 #include "common/crc16.hpp"
+#include "common/file_names.hpp"
 
-namespace krf {
+namespace postwrap {
 namespace {
+
+using krf::crc16_arc;
+using krf::dos_name_char;
+using krf::is_plain_file_name;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -45,12 +50,6 @@ int hex_value(uint8_t c) {
   return 0;
 }
 
-// Characters DOS allows in a short name besides letters and digits.
-bool dos_name_char(uint8_t c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::strchr("!#$%&'()-@^_{}~", c) != nullptr && c != 0;
-}
-
 // Upper-cases one part of a long name for its alias: blanks and dots are
 // dropped, characters DOS does not allow become '_'; at most `keep` result.
 std::string alias_part(std::string_view s, size_t keep) {
@@ -60,7 +59,7 @@ std::string alias_part(std::string_view s, size_t keep) {
     auto c = static_cast<uint8_t>(ch);
     if (c == ' ' || c == '.') continue;
     if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
-    out.push_back(dos_name_char(c) ? static_cast<char>(c) : '_');
+    out.push_back(dos_name_char(static_cast<char>(c)) ? static_cast<char>(c) : '_');
   }
   return out;
 }
@@ -82,15 +81,6 @@ std::string header_name_for(std::string_view base) {
   std::string e = alias_part(ext, 3);
   if (!e.empty()) alias += "." + e;
   return alias;
-}
-
-bool is_plain_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char ch : name) {
-    auto c = static_cast<uint8_t>(ch);
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
-  }
-  return true;
 }
 
 void format_header_line(const ArmourHeader& h, uint8_t* line) {
@@ -166,4 +156,4 @@ uint16_t data_line_crc(const uint8_t* chars60) {
   return crc16_arc(crlf, 2, crc16_arc(chars60, 60));
 }
 
-}  // namespace krf
+}  // namespace postwrap

@@ -11,7 +11,9 @@
 
 #include "common/dos_time.hpp"
 
-namespace krf {
+namespace postwrap {
+
+using krf::DosStamp;
 
 inline constexpr size_t kLineBytes = 66;      // 64 characters and CR LF
 inline constexpr size_t kLineChars = 64;      // a line without its CR LF
@@ -35,14 +37,10 @@ inline uint64_t data_line_count(uint64_t length) { return length / kBytesPerLine
 inline uint64_t armoured_size(uint64_t length) { return kLineBytes * (data_line_count(length) + 1); }
 
 // The name the header stores for a host base name: the name itself when it
-// has at most 12 bytes and is a plain file name without blanks at either end,
+// has at most 12 bytes and is a plain file name (common/file_names.hpp)
+// without blanks at either end,
 // otherwise its DOS alias in the NAME~1.EXT form, upper case.
 std::string header_name_for(std::string_view base_name);
-
-// A name read from outside bytes is used as a file name only when it is a
-// plain name: not empty, no drive, no backslash or slash, not "." or "..",
-// no control characters.
-bool is_plain_file_name(std::string_view name);
 
 // Writes the 66-byte header line.  header.name must hold at most 12 bytes and
 // header.length at most kMaxLength.
@@ -76,4 +74,4 @@ uint16_t data_line_crc(const uint8_t* chars60);
 // counts as 0.
 uint16_t parse_hex4(const uint8_t* p);
 
-}  // namespace krf
+}  // namespace postwrap

@@ -3,6 +3,6 @@
 #include "postwrap/postwrap.hpp"
 
 int main(int argc, char** argv) {
-  krf::install_cleanup_handlers();
-  return krf::run_postwrap(argc, argv, stdout);
+  postwrap::install_cleanup_handlers();
+  return postwrap::run_postwrap(argc, argv, stdout);
 }

@@ -17,10 +17,21 @@
 
 #include "common/crc16.hpp"
 #include "common/dos_time.hpp"
+#include "common/file_io.hpp"
+#include "common/file_names.hpp"
+#include "common/pending_file.hpp"
 #include "postwrap/armour.hpp"
 
-namespace krf {
+namespace postwrap {
 namespace {
+
+using krf::crc16_arc;
+using krf::dos_stamp_from_time;
+using krf::is_plain_file_name;
+using krf::PendingFile;
+using krf::read_full;
+using krf::time_from_dos_stamp;
+using krf::write_full;
 
 // Lines per block: text and files move in blocks of about a megabyte, or
 // less for smaller files.
@@ -140,68 +151,19 @@ bool path_exists(const char* path) {
   return ::lstat(path, &st) == 0;
 }
 
-// Reads up to n bytes; fewer only at the end of the file.  -1 on an error.
-ssize_t read_full(int fd, uint8_t* p, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::read(fd, p + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  return static_cast<ssize_t>(got);
-}
-
-bool write_full(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t r = ::write(fd, p, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
-// The unfinished output file, for the signal handler to remove.
-char g_cleanup_path[4096];
-volatile std::sig_atomic_t g_cleanup_armed = 0;
-
-extern "C" void cleanup_on_signal(int sig) {
-  if (g_cleanup_armed) ::unlink(g_cleanup_path);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-// The output is written to a hidden temporary file beside the destination and
-// only takes the destination's name when it is complete.  Giving it the name
-// never replaces a file that appeared meanwhile.  The destructor removes an
-// unfinished temporary file.
+// The output is written as a pending file (common/pending_file.hpp): it
+// takes the destination's name only when it is complete and on the disk, and
+// never replaces a file that appeared meanwhile.  The destructor discards an
+// unfinished output.
 class Output {
  public:
   // `capacity`: the block size, at least the largest single space() asked.
   explicit Output(size_t capacity) : buf_(capacity) {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
-  ~Output() { discard(); }
 
-  bool create(const std::string& destination) {
-    dest_ = destination;
-    size_t slash = dest_.rfind('/');
-    if (dest_.empty() || dest_.back() == '/') return false;  // no file name
-    temp_ = (slash == std::string::npos ? std::string() : dest_.substr(0, slash + 1)) + ".postwrap-XXXXXX";
-    file_.fd = ::mkostemp(temp_.data(), O_CLOEXEC);
-    if (file_.fd < 0) return false;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(file_.fd, 0666 & ~mask);
-    if (temp_.size() < sizeof g_cleanup_path) {
-      std::memcpy(g_cleanup_path, temp_.c_str(), temp_.size() + 1);
-      g_cleanup_armed = 1;
-    }
-    return true;
-  }
+  // 0, or the errno of the failure (EEXIST: the name is taken).
+  int create(const std::string& destination) { return krf::pending_begin(file_, destination, false); }
 
   // Room for n more bytes in the block buffer; n at most one block.
   uint8_t* space(size_t n) {
@@ -209,11 +171,6 @@ class Output {
     return buf_.data() + used_;
   }
   void commit(size_t n) { used_ += n; }
-  bool put(const uint8_t* p, size_t n) {
-    std::memcpy(space(n), p, n);
-    commit(n);
-    return ok_;
-  }
   bool flush() {
     if (ok_ && used_ > 0 && !write_full(file_.fd, buf_.data(), used_)) ok_ = false;
     used_ = 0;
@@ -228,40 +185,15 @@ class Output {
 
   enum class Publish { done, exists, failed };
 
-  // Closes the file and gives it the destination's name.
+  // Forces the file to the disk and gives it the destination's name.
   Publish publish() {
     if (!flush()) return Publish::failed;
-    int fd = file_.fd;
-    file_.fd = -1;
-    if (::close(fd) != 0) return Publish::failed;
-    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, dest_.c_str(), RENAME_NOREPLACE) == 0) {
-      disarm();
-      return Publish::done;
-    }
-    if (errno == EEXIST) return Publish::exists;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Publish::failed;
-    // A file system without the no-replace rename: a hard link is never made
-    // over an existing name either.
-    if (::link(temp_.c_str(), dest_.c_str()) != 0) return errno == EEXIST ? Publish::exists : Publish::failed;
-    ::unlink(temp_.c_str());
-    disarm();
-    return Publish::done;
-  }
-
-  void discard() {
-    file_.reset();
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    disarm();
+    const int e = krf::pending_commit(file_);
+    return e == 0 ? Publish::done : e == EEXIST ? Publish::exists : Publish::failed;
   }
 
  private:
-  void disarm() {
-    g_cleanup_armed = 0;
-    temp_.clear();
-  }
-
-  Fd file_;
-  std::string dest_, temp_;
+  PendingFile file_;
   std::vector<uint8_t> buf_;
   size_t used_ = 0;
   bool ok_ = true;
@@ -274,6 +206,16 @@ int say_publish_failure(Out& o, Output::Publish p, const char* t) {
   else
     say_write_error(o, t);
   return 0;
+}
+
+// Starts the output; otherwise says why not.
+bool create_output(Out& o, Output& dst, const char* t) {
+  const int e = dst.create(t);
+  if (e == EEXIST)
+    say_exists(o, t);
+  else if (e != 0)
+    say_cannot_create(o, t);
+  return e == 0;
 }
 
 // Splits text into lines at LF; a CR before the LF belongs to the line end, so
@@ -327,14 +269,14 @@ class LineReader {
     std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
-    for (;;) {
-      ssize_t r = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) error_ = true;
-      if (r == 0) eof_ = true;
-      if (r > 0) end_ += static_cast<size_t>(r);
+    const size_t want = buf_.size() - end_;
+    const int64_t r = read_full(fd_, buf_.data() + end_, want);
+    if (r < 0) {
+      error_ = true;
       return;
     }
+    end_ += static_cast<size_t>(r);
+    if (static_cast<size_t>(r) < want) eof_ = true;
   }
 
   int fd_;
@@ -416,10 +358,7 @@ int encode(Out& o, const char* s, const char* t) {
   }
   const size_t block_lines = block_lines_for(data_line_count(src.size));
   Output dst(block_lines * kLineBytes);
-  if (!dst.create(t)) {
-    say_cannot_create(o, t);
-    return 0;
-  }
+  if (!create_output(o, dst, t)) return 0;
   ArmourHeader h;
   h.name = header_name_for(base_name_of(s));
   h.stamp = dos_stamp_from_time(src.mtime);
@@ -437,8 +376,8 @@ int encode(Out& o, const char* s, const char* t) {
   size_t want = 0;
   while (left > 0 && dst.ok()) {
     want = left < block_lines * kBytesPerLine ? static_cast<size_t>(left) : block_lines * kBytesPerLine;
-    ssize_t got = read_full(src.file.fd, in.get(), want);
-    if (got != static_cast<ssize_t>(want)) {
+    const int64_t got = read_full(src.file.fd, in.get(), want);
+    if (got != static_cast<int64_t>(want)) {
       say_read_error(o, s);
       return 0;
     }
@@ -470,43 +409,41 @@ int decode(Out& o, const char* s, const char* t) {
   if (!open_named_source(o, s, t, src)) return 0;
   // Text lines have at least 64 characters and the line end.
   Output dst(block_lines_for(src.size / (kLineChars + 1) + 1) * kBytesPerLine);
-  if (!dst.create(t)) {
-    say_cannot_create(o, t);
-    return 0;
-  }
+  if (!create_output(o, dst, t)) return 0;
   LineReader reader(src.file.fd, src.size);
   ArmourHeader h;
   if (!read_header(o, reader, s, h)) return 0;
   say(o, "\n\n Source: %s (%llu bytes)", s, ull(src.size));
   say(o, "\n Destination: %s (%llu bytes)", t, ull(h.length));
 
-  // Every line is checked, so that all damage is reported in one run; the
-  // output is kept only when nothing was wrong.
+  // Every line is checked, so that all damage is reported in one run.  A
+  // damaged line still takes its place in the output (decoded as it stands,
+  // or zeros when its length is wrong), so the file is kept whole: the run
+  // fails, but every undamaged line is there.  Missing lines leave nothing.
   const uint64_t expected = data_line_count(h.length);
   uint64_t lines = 0;
-  bool good = true;
+  bool damaged = false;
   uint8_t last[kBytesPerLine] = {};
   Line line;
   while (lines < expected && reader.next(line)) {
     ++lines;
+    uint8_t* out = dst.space(kBytesPerLine);
     if (line.length != kLineChars) {
       say(o, "\n\n Error in line --> %llu characters instead of 64", ull(line.length));
       say(o, "\n Continuing to decode email.  Please correct problem!\n");
-      good = false;
-      continue;
+      damaged = true;
+      std::memset(out, 0, kBytesPerLine);
+    } else {
+      const uint8_t* c = line.chars;
+      uint16_t stored = parse_hex4(c);
+      uint16_t computed = line.crlf ? crc16_arc(c + 4, 62) : data_line_crc(c + 4);
+      if (stored != computed) {
+        say(o, "\n\n Error in line --> file CRC=%04x current CRC=%04x", stored, computed);
+        say(o, "\n Continuing to decode email.  Please correct problem!\n");
+        damaged = true;
+      }
+      decode_data_chars(c + 4, out);
     }
-    const uint8_t* c = line.chars;
-    uint16_t stored = parse_hex4(c);
-    uint16_t computed = line.crlf ? crc16_arc(c + 4, 62) : data_line_crc(c + 4);
-    if (stored != computed) {
-      say(o, "\n\n Error in line --> file CRC=%04x current CRC=%04x", stored, computed);
-      say(o, "\n Continuing to decode email.  Please correct problem!\n");
-      good = false;
-      continue;
-    }
-    if (!good) continue;
-    uint8_t* out = dst.space(kBytesPerLine);
-    decode_data_chars(c + 4, out);
     if (lines == expected) std::memcpy(last, out, kBytesPerLine);
     dst.commit(kBytesPerLine);
   }
@@ -518,21 +455,19 @@ int decode(Out& o, const char* s, const char* t) {
   if (lines < expected) {
     say(o, "\n\n Input file is too short!  Some lines may have been lost during transmission!");
     say(o, "\n Can't produce a valid output file due to data missing!  Please correct problem!\n");
-    good = false;
-  } else if (good) {
+    say(o, "\n\n");
+    return 0;
+  }
+  if (!damaged) {
     // The encoder pads the last line with zeros; anything else there means
     // the lines are out of order or come from another text.
     for (size_t i = static_cast<size_t>(h.length % kBytesPerLine); i < kBytesPerLine; ++i)
       if (last[i] != 0) {
         say(o, "\n\n Last line holds data past the end of the file!  Lines may be out of order!");
         say(o, "\n Can't produce a valid output file!  Please correct problem!\n");
-        good = false;
-        break;
+        say(o, "\n\n");
+        return 0;
       }
-  }
-  if (!good) {
-    say(o, "\n\n");
-    return 0;
   }
   if (!dst.flush() || ::ftruncate(dst.fd(), static_cast<off_t>(h.length)) != 0) {
     say_write_error(o, t);
@@ -542,7 +477,7 @@ int decode(Out& o, const char* s, const char* t) {
   ::futimens(dst.fd(), times);
   if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
   say(o, "\n\n");
-  return 1;
+  return damaged ? 0 : 1;
 }
 
 int decode_to_stored_name(Out& o, const char* s) {
@@ -597,8 +532,23 @@ int run_postwrap(int argc, const char* const* argv, std::FILE* out) {
   return 1;
 }
 
-void install_cleanup_handlers() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(sig, cleanup_on_signal);
+namespace {
+
+extern "C" void cleanup_on_signal(int sig) {
+  krf::pending_files_remove_now();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
 }
 
-}  // namespace krf
+}  // namespace
+
+void install_cleanup_handlers() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = cleanup_on_signal;
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    ::sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace postwrap

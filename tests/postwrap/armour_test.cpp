@@ -1,3 +1,4 @@
+#include "common/file_names.hpp"
 #include "postwrap/armour.hpp"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 
 #include "common/crc16.hpp"
 
-namespace krf {
+namespace postwrap {
 namespace {
+
+using namespace krf;
 
 std::string as_text(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
@@ -144,6 +147,9 @@ TEST(ArmourNames, HeaderNameForHostNames) {
       {"back\\slash", "BACK_S~1"},        // short but not a plain name
       {" lead.txt", "LEAD~1.TXT"},        // a blank the reader would trim
       {"...................", "_~1"},
+      {"what?.txt", "WHAT_~1.TXT"},       // short, but a wildcard is no plain name
+      {"quoted`long.name", "QUOTED~1.NAM"},
+      {"a`b`c`d`e`f`g.t`x", "A`B`C`~1.T`X"},  // DOS takes the backquote
   };
   for (const auto& c : cases) {
     std::string stored = header_name_for(c.host);
@@ -156,9 +162,9 @@ TEST(ArmourNames, HeaderNameForHostNames) {
 TEST(ArmourNames, PlainFileNames) {
   for (const char* ok : {"A", "REPORT.~00", "...", ".hidden", "na me", "-x", "caf\xC3\xA9"})
     EXPECT_TRUE(is_plain_file_name(ok)) << ok;
-  for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc", "a\\b", "C:X", "C:", "a\x01", "\x7F", "tab\tx"})
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc", "a\\b", "C:X", "C:", "a\x01", "\x7F", "tab\tx", "*.*", "a?"})
     EXPECT_FALSE(is_plain_file_name(bad)) << bad;
 }
 
 }  // namespace
-}  // namespace krf
+}  // namespace postwrap

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,16 +13,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/crc16.hpp"
 #include "common/dos_time.hpp"
+#include "common/pending_file.hpp"
 #include "postwrap/armour.hpp"
+#include "postwrap/postwrap.hpp"
 
-namespace krf {
+namespace postwrap {
 namespace {
+
+using namespace krf;
 
 namespace fs = std::filesystem;
 
@@ -283,8 +289,12 @@ TEST_F(PostwrapTool, RefusesHostileStoredNamesAndWritesNothing) {
 
 // ---------------------------------------------------------- damaged text
 
-TEST_F(PostwrapTool, ChangedCharactersAreReportedLineByLine) {
-  std::string text = make_text("X", random_bytes(100, 9));
+// Damaged lines fail the run, each reported, but the file is still written
+// whole: an undamaged line keeps its bytes, a line with a changed character
+// is decoded as it stands, a line of the wrong length becomes zeros.
+TEST_F(PostwrapTool, DamagedLinesAreReportedAndTheFileIsKeptWhole) {
+  const std::string data = random_bytes(100, 9);  // data lines 1..3: bytes 0-44, 45-89, 90-99
+  std::string text = make_text("X", data);
   std::vector<std::string> expected_reports;
   for (size_t line : {1, 3}) {
     size_t at = 66 * line + 20;
@@ -299,11 +309,34 @@ TEST_F(PostwrapTool, ChangedCharactersAreReportedLineByLine) {
   EXPECT_EQ(d.status, 0);
   EXPECT_EQ(d.out, kBanner + "\n\n Source: mail.txt (264 bytes)\n Destination: out.bin (100 bytes)" +
                        expected_reports[0] + expected_reports[1] + "\n\n");
-  expect_only({"mail.txt"});
+  std::string out = get("out.bin");
+  ASSERT_EQ(out.size(), data.size());
+  EXPECT_TRUE(out.substr(45, 45) == data.substr(45, 45));
+  // The changed character is the 17th of 60: only the three bytes its group
+  // of four carries differ.
+  for (size_t i = 0; i < out.size(); ++i)
+    if (out[i] != data[i]) {
+      EXPECT_TRUE((i >= 12 && i < 15) || (i >= 102 && i < 105)) << i;
+    }
+  EXPECT_EQ(mtime("out.bin"), time_from_dos_stamp(DosStamp{0x5a3c, 0x7b21}));
+  expect_only({"mail.txt", "out.bin"});
+
+  // Never over an existing file, the stored name included.
+  put("out.bin", "keep");
+  put("X", "keep");
+  Outcome again = run({"D", "mail.txt", "out.bin"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.out.find("Destination out.bin already exists!"), std::string::npos) << again.out;
+  Outcome stored = run({"D", "mail.txt"});
+  EXPECT_EQ(stored.status, 0);
+  EXPECT_NE(stored.out.find("Destination X already exists!"), std::string::npos) << stored.out;
+  EXPECT_EQ(get("out.bin"), "keep");
+  EXPECT_EQ(get("X"), "keep");
 }
 
-TEST_F(PostwrapTool, DamagedShortReorderedAndForeignTextsFailWithoutOutput) {
-  const std::string good = make_text("X", random_bytes(100, 5));  // header and 3 data lines
+TEST_F(PostwrapTool, DamagedShortReorderedAndForeignTexts) {
+  const std::string data = random_bytes(100, 5);
+  const std::string good = make_text("X", data);  // header and 3 data lines
   auto without_line = [&](size_t n) { return good.substr(0, 66 * n) + good.substr(66 * (n + 1)); };
   auto swapped = [&](size_t a, size_t b) {
     std::string t = good;
@@ -315,22 +348,26 @@ TEST_F(PostwrapTool, DamagedShortReorderedAndForeignTextsFailWithoutOutput) {
   const std::string too_short = "\n\n Input file is too short!  Some lines may have been lost during transmission!"
                                 "\n Can't produce a valid output file due to data missing!  Please correct problem!\n";
   const std::string foreign = "mail.txt is not an Krypsafe email file!\nCan't continue!\n";
+  const std::string zeros(45, '\0');
   struct Case {
     const char* what;
     std::string text;
     std::string message;
+    std::optional<std::string> kept;  // the file left, when one is
   } cases[] = {
-      {"last line deleted", without_line(3), too_short},
-      {"middle line deleted", without_line(2), too_short},
-      {"cut inside the last line", good.substr(0, good.size() - 30), "36 characters instead of 64"},
-      {"header only", good.substr(0, 66), too_short},
-      {"header cut short", good.substr(0, 40), foreign},
-      {"header not first", swapped(0, 1), foreign},
-      {"padded line not last", swapped(2, 3), "Lines may be out of order!"},
-      {"header damaged", bad_header, "\n\n Error in header line --> file CRC="},
-      {"a character lost", good.substr(0, 100) + good.substr(101), "63 characters instead of 64"},
-      {"binary", random_bytes(5000, 1), foreign},
-      {"binary without line ends", std::string(300000, 'x'), foreign},
+      {"last line deleted", without_line(3), too_short, std::nullopt},
+      {"middle line deleted", without_line(2), too_short, std::nullopt},
+      {"header only", good.substr(0, 66), too_short, std::nullopt},
+      {"header cut short", good.substr(0, 40), foreign, std::nullopt},
+      {"header not first", swapped(0, 1), foreign, std::nullopt},
+      {"padded line not last", swapped(2, 3), "Lines may be out of order!", std::nullopt},
+      {"header damaged", bad_header, "\n\n Error in header line --> file CRC=", std::nullopt},
+      {"binary", random_bytes(5000, 1), foreign, std::nullopt},
+      {"binary without line ends", std::string(300000, 'x'), foreign, std::nullopt},
+      {"cut inside the last line", good.substr(0, good.size() - 30), "36 characters instead of 64",
+       data.substr(0, 90) + zeros.substr(0, 10)},
+      {"a character lost", good.substr(0, 100) + good.substr(101), "63 characters instead of 64",
+       zeros + data.substr(45)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,7 +375,13 @@ TEST_F(PostwrapTool, DamagedShortReorderedAndForeignTextsFailWithoutOutput) {
     Outcome d = run({"D", "mail.txt", "out.bin"});
     EXPECT_EQ(d.status, 0);
     EXPECT_NE(d.out.find(c.message), std::string::npos) << d.out;
-    expect_only({"mail.txt"});
+    if (c.kept) {
+      EXPECT_TRUE(get("out.bin") == *c.kept);
+      expect_only({"mail.txt", "out.bin"});
+      fs::remove(path("out.bin"));
+    } else {
+      expect_only({"mail.txt"});
+    }
   }
 }
 
@@ -452,6 +495,69 @@ TEST_F(PostwrapTool, DestinationThatCannotBeCreated) {
   expect_only({"src.bin", "mail.txt"});
 }
 
+// A decode killed while it writes leaves nothing in the destination directory:
+// the program itself stopped and killed with SIGKILL (its output is an unnamed
+// file), and a run on hidden temporary names (a file system without unnamed
+// files) ended by SIGTERM, whose handler removes the temporary.
+TEST_F(PostwrapTool, AKilledDecodeLeavesNothing) {
+  put("big.bin", random_bytes(16 << 20, 4));
+  ASSERT_EQ(run({"E", "big.bin", "mail.txt"}).status, 1);
+  fs::remove(path("big.bin"));
+  const uintmax_t mail_size = fs::file_size(path("mail.txt"));
+
+  // The output file the process has open with data in it, by its descriptor
+  // links: an unnamed file shows as "<dir>/#<n> (deleted)".
+  auto writing = [&](pid_t pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fds, ec)) {
+      std::string target = fs::read_symlink(e.path(), ec).string();
+      if (ec || target.rfind(dir_ + "/", 0) != 0 || target == path("mail.txt")) continue;
+      struct stat st {};
+      if (::stat(e.path().c_str(), &st) == 0 && st.st_size > 0) return true;
+    }
+    return false;
+  };
+
+  for (int sig : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGKILL ? "SIGKILL, unnamed file" : "SIGTERM, hidden name");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      alarm(120);
+      if (sig == SIGKILL) {
+        execl(POSTWRAP_EXE, "postwrap", "D", "mail.txt", "out.bin", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      krf::pending_files_use_hidden_names(true);
+      install_cleanup_handlers();
+      _exit(postwrap_decode("mail.txt", "out.bin", stdout));
+    }
+    bool caught = false;
+    int ws = 0;
+    for (int i = 0; i < 600000 && !caught; ++i) {
+      if (waitpid(pid, &ws, WNOHANG) == pid) break;
+      if (writing(pid)) {
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        caught = true;
+      } else {
+        usleep(100);
+      }
+    }
+    ASSERT_TRUE(caught) << "the decode ended before it could be stopped";
+    EXPECT_EQ(kill(pid, sig), 0);
+    if (sig != SIGKILL) kill(pid, SIGCONT);
+    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(ws));
+    EXPECT_EQ(WTERMSIG(ws), sig);
+    expect_only({"mail.txt"});
+    EXPECT_EQ(fs::file_size(path("mail.txt")), mail_size);
+  }
+}
+
 TEST_F(PostwrapTool, AnythingElsePrintsTheUsageWithStatusOne) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"E"}, {"E", "a"}, {"X", "a", "b"}, {"E", "a", "b", "c"}, {"EE", "a", "b"}, {"", "a", "b"}, {"-e", "a", "b"}};
@@ -464,4 +570,4 @@ TEST_F(PostwrapTool, AnythingElsePrintsTheUsageWithStatusOne) {
 }
 
 }  // namespace
-}  // namespace krf
+}  // namespace postwrap

@@ -1,0 +1,19 @@
+// The file-name rules both programs share.
+#pragma once
+#include <string_view>
+
+namespace krf {
+
+// A character DOS accepts in a short file name (either case): letters,
+// digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~.  Bytes from 80h up are not
+// accepted: host names are UTF-8, and a name typed in code page 437 would not
+// find its way back to the same host bytes.
+bool dos_name_char(char c);
+
+// A name read from outside bytes (a file's header, an armoured text) is used
+// as a file name only when it is a plain name: not empty, not "." or "..",
+// no control characters, no drive or directory separator (: \ /) and no
+// wildcard (* ?), so it names exactly one file in the directory it is put in.
+bool is_plain_file_name(std::string_view name);
+
+}  // namespace krf
