@@ -96,13 +96,16 @@ TEST_F(TypedRunTest, StatisticsFileMustExist) {
   EXPECT_EQ(menu_code, 402);
   ASSERT_EQ(shots().size(), 1u);
   EXPECT_TRUE(shot_shows(0, "Couldn't find: C:\\GONE.BIN")) << shot_dump(0);
-  // Present: no box (the statistics screen is not there yet).
+  // Present: until the statistics screen is there, a box says so.
   keys({kKeyCtrlHome});
   type("data.bin");
-  keys({kKeyEnter});
+  keys({kKeyEnter, kKeyCtrlX, kKeyEnter});
   EXPECT_TRUE(run_command(402));
   EXPECT_TRUE(term.script_empty());
   EXPECT_STREQ(statistics_name, "DATA.BIN");
+  ASSERT_EQ(shots().size(), 2u);
+  EXPECT_TRUE(shot_shows(1, "C:\\DATA.BIN")) << shot_dump(1);
+  EXPECT_TRUE(shot_shows(1, "can't be shown by this version of Krypsafe.")) << shot_dump(1);
 }
 
 }  // namespace
