@@ -38,8 +38,11 @@ void write_estimates(FileEntry& e) {
   std::memcpy(e.line + 53, text, 21);
 }
 
+// The directory may be the very field it is stored in.
 void copy_field(char* dest, size_t size, const char* text) {
-  std::snprintf(dest, size, "%s", text);
+  if (dest == text) return;
+  const std::string copy = text;
+  std::snprintf(dest, size, "%s", copy.c_str());
 }
 
 struct ListView {
