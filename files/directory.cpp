@@ -6,11 +6,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "config/operation_state.hpp"
 #include "files/browser.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/dos_find.hpp"
+#include "platform/dos_names.hpp"
 #include "platform/paths.hpp"
 #include "ui/keys.hpp"
 #include "ui/look.hpp"
@@ -27,7 +29,6 @@ namespace {
 
 bool set_up = false;
 
-constexpr uint8_t kFindFiles = 0x21;        // read-only and archive: plain files only
 constexpr uint8_t kFindDirectories = 0x31;  // adds directories that are not hidden
 
 void copy_field(char* dest, size_t size, const std::string& text) {
@@ -159,16 +160,19 @@ void read_directory(const std::string& drive, const std::string& dir, const std:
   clear_file_list();
   FileList& list = file_list;
 
-  // Files, in the order the directory gives them.
-  {
-    DosFind find;
-    DosDirEntry found;
-    const std::string spec = dos_compose_path({drive, dir, name, ext});
-    for (DosErr e = dos_find_first(spec, kFindFiles, find, found); e == DosErr::ok && list.count < kFileListMaxFiles;
-         e = dos_find_next(find, found)) {
-      make_file_line(list.entries[list.count], found.name.c_str(), found.stamp.date, found.size);
-      ++list.count;
-    }
+  // One pass over the directory gives both the files and the directories:
+  // files are the entries without the directory bit that match the mask,
+  // in the order the directory gives them (what a search with attributes
+  // 21h finds); directories are searched with "*.*" (attributes 31h).
+  std::vector<DosDirEntry> found;
+  dos_list(dos_compose_path({drive, dir, "*", ".*"}), kFindDirectories, found);
+  const std::string mask = name + ext;
+  for (const DosDirEntry& f : found) {
+    if (list.count >= kFileListMaxFiles) break;
+    if ((f.attrib & (kDosAttrDirectory | kDosAttrHidden | kDosAttrSystem | kDosAttrVolume)) || !dos_match(mask, f.name))
+      continue;
+    make_file_line(list.entries[list.count], f.name.c_str(), f.stamp.date, f.size);
+    ++list.count;
   }
   if (list.count >= kFileListMaxFiles) {
     static const MessageBoxSpec desc{"Directory Too Big",
@@ -187,16 +191,11 @@ void read_directory(const std::string& drive, const std::string& dir, const std:
     std::snprintf(text, sizeof text, "%-12s  <parent directory>", "..");
     add_other_entry(text);
   }
-  {
-    DosFind find;
-    DosDirEntry found;
-    const std::string spec = dos_compose_path({drive, dir, "*", ".*"});
-    for (DosErr e = dos_find_first(spec, kFindDirectories, find, found);
-         e == DosErr::ok && list.count < kFileListCapacity; e = dos_find_next(find, found)) {
-      if (!(found.attrib & kDosAttrDirectory) || found.name.empty() || found.name[0] == '.') continue;
-      std::snprintf(text, sizeof text, "%-12.12s  <child directory>", found.name.c_str());
-      add_other_entry(text);
-    }
+  for (const DosDirEntry& f : found) {
+    if (list.count >= kFileListCapacity) break;
+    if (!(f.attrib & kDosAttrDirectory) || f.name.empty() || f.name[0] == '.') continue;
+    std::snprintf(text, sizeof text, "%-12.12s  <child directory>", f.name.c_str());
+    add_other_entry(text);
   }
   list.first_drive = list.count;
 
