@@ -226,10 +226,15 @@ int browse_directory(char mode, const char* mask, char* path, char* chosen) {
 
   char joined[kDosMaxPath + 1];
   std::string full;
-  if (!join_path(joined, path, mask) || dos_full_path(joined, full) != DosErr::ok) {
-    // Only a drive letter that names no drive makes the expansion fail.
-    const char letter = path[0] && path[1] == ':' ? char(path[0] & ~0x20) : char('A' + dos_get_drive());
-    drive_not_valid(letter);
+  const DosErr expanded = join_path(joined, path, mask) ? dos_full_path(joined, full) : DosErr::path_not_found;
+  if (expanded == DosErr::invalid_drive) {
+    drive_not_valid(path[0] && path[1] == ':' ? char(path[0] & ~0x20) : char('A' + dos_get_drive()));
+    cancel_flag = 1;
+    return 0;
+  }
+  if (expanded != DosErr::ok) {
+    // Too long to be a path at all.
+    directory_too_long(std::string(path) + "\\" + mask);
     cancel_flag = 1;
     return 0;
   }

@@ -119,6 +119,25 @@ TEST_F(BrowserTest, DriveNotValid) {
   EXPECT_NE(shot_dump(0).find("Can't use the drive you specified!"), std::string::npos);
 }
 
+// A child whose drive and path would pass 60 characters is not entered: the
+// box says why and the same directory is listed again.
+TEST_F(BrowserTest, ChildTooDeepIsReportedAndTheListingStays) {
+  const std::string deep = "WORK/" + std::string(40, 'D') + "/ELEVEN";  // C:\WORK\DDD...\ELEVEN\ is 56
+  file(deep + "/A.TXT");
+  dir(deep + "/NINECHARS");
+  keys({kKeyDown, kKeyDown, kKeyEnter});  // A.TXT, .., NINECHARS
+  look();
+  keys({kKeyEnter});
+  look();
+  keys({kKeyEsc});
+  browse(("C:\\WORK\\" + std::string(40, 'D') + "\\ELEVEN").c_str());
+  EXPECT_TRUE(term.script_empty());
+  EXPECT_EQ(std::string(where), "C:\\WORK\\" + std::string(40, 'D') + "\\ELEVEN\\");
+  ASSERT_EQ(shots().size(), 2u);
+  EXPECT_NE(shot_dump(0).find("► Path Too Long ◄"), std::string::npos) << shot_dump(0);
+  EXPECT_NE(shot_row(1, 0).find("ELEVEN\\  1 file(s)"), std::string::npos) << shot_row(1, 0);
+}
+
 // Enter on a directory reads it; on a drive, the directory last used there.
 TEST_F(BrowserTest, EnterWalksDirectoriesAndDrivesThenChoosesAFile) {
   char other[] = "/tmp/krf_drive_d_XXXXXX";
