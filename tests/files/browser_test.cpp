@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include "files/directory.hpp"
+#include "platform/term_backend.hpp"
 #include "tests/files/browser_fixture.hpp"
+#include "tests/support/recording_backend.hpp"
 
 namespace krf {
 namespace {
@@ -66,6 +68,35 @@ TEST_F(BrowserTest, ListsFilesThenParentChildrenAndDrivesNeverSpecialFiles) {
   EXPECT_EQ(shot_row(0, 23), "║  D->DirSort T->Tag U->Untag ^T->TagAll ^U->UntagAll Space->TglTag R->Remove  ║");
   EXPECT_EQ(shots()[0].help.count, 3);
   EXPECT_EQ(shots()[0].help.locations[0], 200);
+}
+
+// The "Reading" and "Sorting" windows stand while the work is done; a file
+// over 4 GiB is listed with its real size and estimates.
+TEST_F(BrowserTest, ReadingAndSortingWindowsAndAFileOverFourGigabytes) {
+  dir("WORK");
+  {
+    std::ofstream(host("WORK/HUGE.BIN"));
+  }
+  std::filesystem::resize_file(host("WORK/HUGE.BIN"), uint64_t(5) << 30);
+  RecordingBackend screen;
+  term_set_backend(&screen);
+  screen.queue_key(kKeyEsc);
+  browse("C:\\WORK");
+  term_set_backend(&term);
+  for (const char* title : {"► Reading ◄", "► Sorting ◄"}) {
+    SCOPED_TRACE(title);
+    const long n = screen.last_with(title);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(screen.text(size_t(n), 11, 29, 21), "╔════" + std::string(title) + "════╗");
+    EXPECT_EQ(screen.text(size_t(n), 12, 29, 21), "║  Please wait...   ║");
+    EXPECT_EQ(screen.text(size_t(n), 13, 29, 1), "╚");
+  }
+  ASSERT_EQ(file_list.first_directory, 1);
+  EXPECT_EQ(file_list.entries[0].size, int64_t(5) << 30);
+  EXPECT_EQ(entry_text(0).substr(24, 6), " 5120M");
+  EXPECT_EQ(file_list.entries[0].prop_seconds, 5368709 + 4);  // 1000 bytes a second
+  EXPECT_EQ(file_list.entries[0].des_seconds, 53687091 + 4);  // 100 bytes a second
+  EXPECT_EQ(entry_text(0).substr(32), "    5368713 seconds       53687095 seconds");
 }
 
 TEST_F(BrowserTest, RootHasNoParentAndAMaskMatchingNothingStillListsDirectories) {
