@@ -58,6 +58,21 @@ TEST_F(SelectRunTest, ChosenFileIsEncryptedAndDecrypted) {
   EXPECT_EQ(read_file("out/REPORT.DOC"), plain);
 }
 
+// A run that fails never wipes its source, whatever the wipe setting.
+TEST_F(SelectRunTest, FailedRunNeverWipesTheSource) {
+  write_file("keep.txt", "keep me");
+  std::strcpy(operation_state.key, "Secret");
+  operation_state.wipe_after_encrypt = 'Y';
+  std::strcpy(operation_state.encrypt_dest_dir, "C:\\NOWHERE");
+  keys({kKeyF10, kKeyEnter, kKeyF10, kKeyCtrlX, kKeyEnter});
+  EXPECT_TRUE(run_command(201));
+  EXPECT_EQ(menu_code, 203);
+  EXPECT_TRUE(term.script_empty());
+  ASSERT_EQ(shots().size(), 1u);
+  EXPECT_NE(shot_dump(0).find("Unable to create C:\\NOWHERE\\KEEP.~00"), std::string::npos) << shot_dump(0);
+  EXPECT_EQ(read_file("keep.txt"), "keep me");
+}
+
 // Tagged files go to the batch question; the highlighted file is never
 // processed on its own, whatever the answer.
 TEST_F(SelectRunTest, TaggedFilesNeverRunTheSingleFilePath) {
