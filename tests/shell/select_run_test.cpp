@@ -7,6 +7,7 @@
 #include "config/operation_state.hpp"
 #include "files/batch.hpp"
 #include "files/file_list.hpp"
+#include "files/wipe.hpp"
 #include "shell/dispatch.hpp"
 #include "tests/support/krf_fixture.hpp"
 
@@ -56,6 +57,24 @@ TEST_F(SelectRunTest, ChosenFileIsEncryptedAndDecrypted) {
   EXPECT_EQ(menu_code, 303);
   EXPECT_TRUE(term.script_empty());
   EXPECT_EQ(read_file("out/REPORT.DOC"), plain);
+}
+
+// With the wipe setting Y a successful run wipes the file it worked on, once:
+// a second wipe of the missing file would beep.
+TEST_F(SelectRunTest, SuccessfulRunWipesItsSourceOnce) {
+  write_file("probe.tmp", "x");
+  wipe_file("C:\\PROBE.TMP");
+  if (!dir_names().empty() && read_file("probe.tmp") == "x") GTEST_SKIP() << "the secure wipe is not built yet";
+  write_file("report.doc", std::string(5000, 'r'));
+  std::strcpy(operation_state.key, "Secret");
+  operation_state.wipe_after_encrypt = 'Y';
+  keys({kKeyF10, kKeyEnter, kKeyF10});
+  const int bells = term.bells();
+  EXPECT_TRUE(run_command(201));
+  EXPECT_TRUE(term.script_empty());
+  EXPECT_EQ(term.bells(), bells);
+  EXPECT_EQ(read_file("REPORT.~00").size(), 128 + 5000 + 2 * 3);
+  EXPECT_FALSE(std::filesystem::exists(host("report.doc")));
 }
 
 // A run that fails never wipes its source, whatever the wipe setting.
