@@ -378,7 +378,7 @@ int run_file_operation() {
   ScopedUiState saved_ui;
   set_help(kHelpRun);
   HeaderWipe header_wipe;
-  if (!s.timing_done) measure_and_estimate(0);
+  if (!s.timing_done) measure_throughput();
 
   Window w;
   window_open(w, 5, 4, 19, 75, open_plain, frame_double, attr_window_frame(), attr_window_text());

@@ -74,13 +74,8 @@ void measure() {
 
 }  // namespace
 
-void measure_and_estimate(uint16_t count) {
+void measure_throughput() {
   if (!operation_state.timing_done) measure();
-  // The estimates of the first `count` entries of the directory browser's
-  // file list go here: for each entry, prop_seconds and des_seconds are
-  // estimate_seconds(size, operation_state.prop_rate) and estimate_seconds(size,
-  // operation_state.des_rate).  The file list belongs to the browser, which fills this in.
-  (void)count;
 }
 
 int64_t estimate_seconds(uint64_t bytes, float rate) {

@@ -5,10 +5,11 @@
 
 namespace krf {
 
-// Runs the measurement (with its window) the first time; afterwards the
-// rates in the operation state are used silently.  With count >= 1 the
-// estimates of the first count entries of the file list are filled in.
-void measure_and_estimate(uint16_t count);
+// Runs the measurement (with its window) the first time in a run; afterwards
+// it does nothing and the rates in the operation state are used silently.
+// The per-file estimates of the directory listing are made from these rates
+// by the file list's owner.
+void measure_throughput();
 
 // trunc(bytes / rate) + 4 seconds.
 int64_t estimate_seconds(uint64_t bytes, float rate);

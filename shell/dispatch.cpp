@@ -1,15 +1,25 @@
 #include "shell/dispatch.hpp"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "config/config_file.hpp"
 #include "config/install.hpp"
 #include "engine/engine.hpp"
 #include "config/operation_state.hpp"
 #include "engine/setup_forms.hpp"
+#include "files/batch.hpp"
+#include "files/directory.hpp"
 #include "files/file_dialogs.hpp"
+#include "files/file_list.hpp"
+#include "files/wipe.hpp"
 #include "help/viewer.hpp"
 #include "shell/menu.hpp"
 #include "stats/file_stats.hpp"
 #include "platform/paths.hpp"
+#include "ui/message_box.hpp"
+#include "ui/services.hpp"
 #include "ui/window.hpp"
 
 namespace krf {
@@ -61,23 +71,65 @@ void command_loop() {
   }
 }
 
-// ---- Still to come (see dispatch.hpp) ----
-
 namespace {
-
-// Secure wipe of a source after a successful operation whose wipe setting is
-// 'Y'.  The wipe itself is not there yet: for now the file is left as it is.
-void wipe_source_after_success(const char* /*path*/) {}
 
 // The statistics screen of one file.
 void show_statistics_of(const char* path) { show_file_statistics_at(path); }
 
+// The mode's working strings.
+struct ModeFields {
+  char* mask;
+  char* dir;
+  char* name;
+  size_t name_size;
+  char wipe;
+};
+ModeFields mode_fields(char mode) {
+  OperationState& s = operation_state;
+  if (mode == 'E') return {encrypt_mask, s.encrypt_source_dir, s.encrypt_source_name, sizeof s.encrypt_source_name, s.wipe_after_encrypt};
+  return {decrypt_mask, s.decrypt_source_dir, s.decrypt_source_name, sizeof s.decrypt_source_name, s.wipe_after_decrypt};
+}
+
 }  // namespace
 
 void choose_and_run(char mode) {
+  const bool encrypting = mode == 'E';
   if (ask_file_location(mode) == kKeyEsc) return;
-  // The directory browser, the batch and the single-file run from the
-  // listing follow here once the browser is there.
+
+  ModeFields f = mode_fields(mode);
+  char chosen[kChosenPathField];
+  cancel_flag = 0;
+  const int index = browse_directory(mode, f.mask, f.dir, chosen);
+  if (cancel_flag) return;
+
+  // With files tagged, the batch runs over them; the highlighted entry is
+  // not processed on its own.
+  if (count_tagged() != 0) {
+    if (confirm_batch()) {
+      if (encrypting)
+        encrypt_tagged(file_list.first_directory);
+      else
+        decrypt_tagged(file_list.first_directory);
+    }
+    return;
+  }
+
+  char name[13];
+  entry_name(file_list.entries[index], name);
+  std::snprintf(f.name, f.name_size, "%s", name);
+  char path[kFullPathSize];
+  join_path(path, f.dir, f.name);
+  if (!file_exists(path)) {
+    report_file_not_found(path);
+    return;
+  }
+  if (!(encrypting ? encrypt_single_setup() : decrypt_single_setup())) return;
+
+  operation_state.mode = mode;
+  if (run_file_operation() != 1) return;
+  // The file just worked on, as the setup form left its name and directory.
+  f = mode_fields(mode);
+  if (f.wipe == 'Y' && join_path(path, f.dir, f.name)) wipe_file(path);
 }
 
 void typed_name_run(char mode) {
@@ -97,15 +149,27 @@ void typed_name_run(char mode) {
   operation_state.mode = mode;
   if (run_file_operation() != 1) return;
   const char wipe = encrypting ? operation_state.wipe_after_encrypt : operation_state.wipe_after_decrypt;
-  if (wipe == 'Y') wipe_source_after_success(path);
+  if (wipe == 'Y') wipe_file(path);
 }
 
 void clear_key_command() { clear_key(); }
 
 void choose_for_statistics() {
   if (ask_file_location('S') == kKeyEsc) return;
-  // The directory browser and the statistics of the chosen file follow here
-  // once the browser is there.
+  char chosen[kChosenPathField];
+  cancel_flag = 0;
+  const int index = browse_directory('S', statistics_mask, statistics_dir, chosen);
+  if (cancel_flag) return;
+  // Tags are not looked at: the highlighted file is the one analysed.
+  char name[13];
+  entry_name(file_list.entries[index], name);
+  std::snprintf(statistics_name, sizeof statistics_name, "%s", name);
+  char path[kFullPathSize];
+  join_path(path, statistics_dir, statistics_name);
+  if (file_exists(path))
+    show_statistics_of(path);
+  else
+    report_file_not_found(path);
 }
 
 void typed_statistics_run() {

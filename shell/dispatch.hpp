@@ -23,12 +23,14 @@ inline constexpr uint16_t kHelpMiscInfo[] = {20500};
 // Encrypt / Decrypt Clear Key: erases the key kept between commands.
 void clear_key_command();
 
-// ---- Commands whose screens are still to come ----
+// ---- The commands ----
 // Each is called by the loop at its place in the table and returns to the
 // menu; the loop has already chosen the next highlight.
 
 // Encrypt / Decrypt SelectMenu (mode 'E' or 'D'): file location dialog,
-// directory browser, batch or single-file setup form, engine, automatic wipe.
+// directory browser, then the batch over the tagged files, or the
+// single-file setup form, the engine and, after a success with the wipe
+// setting 'Y', the wipe of the file just worked on.
 void choose_and_run(char mode);
 // Encrypt / Decrypt Type Name: setup form, existence check, engine, wipe.
 void typed_name_run(char mode);

@@ -24,7 +24,7 @@ class TimingTest : public DialogTest {
 TEST_F(TimingTest, MeasuresOnceWithItsWindowThenUsesTheRatesSilently) {
   ASSERT_EQ(operation_state.timing_done, 0);
   operation_state.encrypt_level = kLevelDesCbc;
-  measure_and_estimate(0);
+  measure_throughput();
   EXPECT_EQ(operation_state.timing_done, 1);
   EXPECT_GT(operation_state.prop_rate, 0.0f);
   EXPECT_GT(operation_state.des_rate, 0.0f);
@@ -41,7 +41,7 @@ TEST_F(TimingTest, MeasuresOnceWithItsWindowThenUsesTheRatesSilently) {
   screen.forget();
   operation_state.prop_rate = 1234.0f;
   operation_state.des_rate = 56.0f;
-  measure_and_estimate(3);
+  measure_throughput();
   EXPECT_EQ(screen.last_with("Calculating"), -1);
   EXPECT_EQ(operation_state.prop_rate, 1234.0f);
   EXPECT_EQ(operation_state.des_rate, 56.0f);
