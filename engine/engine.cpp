@@ -392,7 +392,9 @@ class FileRun {
   OperationState& state_ = operation_state;
   const bool encrypting_;
   const uint8_t encrypt_level_;  // also picks the rate of a decryption's estimate
+  uint8_t level_ = 0;            // of the chunks: the encrypt level, or the one the header names
   char key_[kKeyFieldSize] = {};
+  char source_name_[kNameField] = {};  // as stored in an encrypted file's header
   char source_[kPathSize] = {}, dest_[kPathSize] = {};
   Window window_;
   Progress progress_;
@@ -406,6 +408,8 @@ class FileRun {
 FileRun::FileRun() : encrypting_(operation_state.mode != 'D'), encrypt_level_(operation_state.encrypt_level) {
   std::memcpy(key_, state_.key, sizeof key_);
   key_[sizeof key_ - 1] = '\0';
+  std::memcpy(source_name_, state_.encrypt_source_name, sizeof source_name_);
+  source_name_[sizeof source_name_ - 1] = '\0';
   if (encrypting_) {
     join_path(source_, state_.encrypt_source_dir, state_.encrypt_source_name);
     join_path(dest_, state_.encrypt_dest_dir, state_.encrypt_dest_name);
@@ -471,7 +475,8 @@ bool FileRun::read_header() {
     return refuse_in_window(
         "\n The name stored in this file is not a plain DOS file name!"
         "\n Aborting decryption operation!");
-  state_.decipher_level = header_.level();
+  level_ = header_.level();
+  state_.decipher_level = level_;
   // A directory and name too long to join leave dest empty: nothing can be
   // created there.
   join_path(dest_, state_.decrypt_dest_dir, name);
@@ -495,7 +500,8 @@ bool FileRun::open_output() {
 // a salt from the clock, is the first thing written; the body key comes
 // with it.
 bool FileRun::write_header() {
-  state_.decipher_level = encrypt_level_;
+  level_ = encrypt_level_;
+  state_.decipher_level = level_;
   cursor_show();
   screen_write("\n Encrypting header for file using your key.");
   DosStamp stamp;
@@ -503,8 +509,7 @@ bool FileRun::write_header() {
   const DosTime now = dos_get_time();
   const uint8_t salt[4] = {now.hour, now.minute, now.second, now.hundredths};
   uint8_t sent[kHeaderSize];
-  if (!make_encrypted_header(encrypt_level_, state_.encrypt_source_name, key_, stamp.date, stamp.time, salt, sent,
-                             body_))
+  if (!make_encrypted_header(level_, source_name_, key_, stamp.date, stamp.time, salt, sent, body_))
     return no_key();
   if (dos_write(out_.file, sent, kHeaderSize) != DosErr::ok) {
     write_failure_box(dest_);
@@ -521,7 +526,7 @@ bool FileRun::chunk_loop() {
   progress_.estimate = estimate_seconds(counted_, rate);
   progress_.layout(source_, dest_);
 
-  Pump chunks(encrypting_, state_.decipher_level, body_, src_, out_.file, progress_);
+  Pump chunks(encrypting_, level_, body_, src_, out_.file, progress_);
   if (!chunks.allocate()) {
     out_of_memory_box();
     return false;
