@@ -395,6 +395,7 @@ class FileRun {
   uint8_t level_ = 0;            // of the chunks: the encrypt level, or the one the header names
   char key_[kKeyFieldSize] = {};
   char source_name_[kNameField] = {};  // as stored in an encrypted file's header
+  char decrypt_dest_dir_[kDirField] = {};
   char source_[kPathSize] = {}, dest_[kPathSize] = {};
   Window window_;
   Progress progress_;
@@ -410,6 +411,8 @@ FileRun::FileRun() : encrypting_(operation_state.mode != 'D'), encrypt_level_(op
   key_[sizeof key_ - 1] = '\0';
   std::memcpy(source_name_, state_.encrypt_source_name, sizeof source_name_);
   source_name_[sizeof source_name_ - 1] = '\0';
+  std::memcpy(decrypt_dest_dir_, state_.decrypt_dest_dir, sizeof decrypt_dest_dir_);
+  decrypt_dest_dir_[sizeof decrypt_dest_dir_ - 1] = '\0';
   if (encrypting_) {
     join_path(source_, state_.encrypt_source_dir, state_.encrypt_source_name);
     join_path(dest_, state_.encrypt_dest_dir, state_.encrypt_dest_name);
@@ -479,7 +482,7 @@ bool FileRun::read_header() {
   state_.decipher_level = level_;
   // A directory and name too long to join leave dest empty: nothing can be
   // created there.
-  join_path(dest_, state_.decrypt_dest_dir, name);
+  join_path(dest_, decrypt_dest_dir_, name);
   if (same_file(source_, dest_)) {
     identical_names_box(source_);
     return false;
