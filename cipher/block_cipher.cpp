@@ -190,7 +190,10 @@ inline void slice_round(Vec* a, const Vec* b, uint64_t k) {
 }
 #undef KRF_SBOX
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+// One copy per instruction-set level, picked when the program loads.  Not
+// under a sanitizer: the picker runs before the sanitizer's runtime is up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 #define KRF_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define KRF_CLONES

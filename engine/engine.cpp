@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "config/config_record.hpp"
 #include "engine/engine_crew.hpp"
@@ -90,12 +91,14 @@ void read_failure_box(const char* path) {
 bool ask_yes(const MessageBoxSpec& desc) { return message_box(box_yes_no, 25, 1, 0, nullptr, kNoHelp, desc) == 'Y'; }
 
 // Ends a run in the progress window: the lines, the beep, the key wait.
-void refuse_in_window(const char* lines) {
+// False, for the step that refused.
+bool refuse_in_window(std::string_view lines) {
   cursor_show();
   beep();
   screen_write(lines);
   screen_write(kPressAnyKey);
   get_key();
+  return false;
 }
 
 // Two DOS paths that reach the same host file (through an alias, "." or a
@@ -116,6 +119,9 @@ int decimal_digits(uint64_t v) {
   }
   return n;
 }
+
+// Places of the widest chunk size, 2048.
+constexpr int kSizeWidth = 4;
 
 struct Spot {
   int row = 0, column = 0;
@@ -138,6 +144,9 @@ struct Progress {
 
   void layout(const char* source, const char* dest) {
     const uint64_t blocks = (length + kChunkSize - 1) / kChunkSize;
+    // The widest block number shown: a length that is a whole number of
+    // chunks ends with an empty record, one more than `blocks` counts.
+    const uint64_t last_block = length / kChunkSize + 1;
     screen_printf("\n Source: %s", source);
     screen_printf("\n Destination: %s", dest);
     screen_printf("\n File blocks: %" PRIu64 "  (%" PRIu64 " bytes)", blocks, length);
@@ -145,10 +154,13 @@ struct Progress {
     screen_write("\n On block: ");
     block_spot = here(*w);
     // Room for the block number: five places, more for a file of more blocks.
-    screen_write(std::string(size_t(std::max(5, decimal_digits(blocks))), ' '));
+    screen_write(std::string(size_t(std::max(5, decimal_digits(last_block))), ' '));
     screen_write("Block size: ");
     size_spot = here(*w);
-    const int column = std::max({38, blocks_end.column + 2, size_spot.column + 10});
+    // The times stand at column 38, further right only where they would
+    // otherwise meet the byte count or the widest chunk size: one blank
+    // before them at least.
+    const int column = std::max({38, blocks_end.column + 1, size_spot.column + kSizeWidth + 1});
     window_set_cursor(*w, blocks_end.row, column);
     screen_printf("Estimated time: %" PRId64 " seconds", estimate);
     window_set_cursor(*w, block_spot.row, column);
@@ -171,7 +183,7 @@ struct Progress {
     at(block_spot);
     screen_printf("%" PRIu64, chunk_number);
     at(size_spot);
-    screen_printf("%zu     ", chunk_bytes);
+    screen_printf("%-*zu", kSizeWidth, chunk_bytes);
     const int filled = length ? int(now * kBarWidth / length) : 0;
     if (filled > bar_shown) {
       at(bar_spot);
@@ -209,14 +221,8 @@ enum class Outcome { done, abandoned, read_failed, write_failed };
 class Pump {
  public:
   Pump(bool encrypting, uint8_t level, const KeyContext& body, DosFile& source, DosFile& output,
-       int64_t output_offset, Progress& progress)
-      : encrypting_(encrypting),
-        level_(level),
-        body_(body),
-        source_(source),
-        output_(output),
-        write_offset_(output_offset),
-        progress_(progress) {}
+       Progress& progress)
+      : encrypting_(encrypting), level_(level), body_(body), source_(source), output_(output), progress_(progress) {}
 
   // False when the buffers could not be had.
   bool allocate() {
@@ -257,10 +263,8 @@ class Pump {
   size_t read(Block& b) {
     const size_t cap = kBlockChunks * (encrypting_ ? kChunkSize : kRecordSize);
     size_t got = 0;
-    b.read_failed = (engine_tuning.fail_read_at >= 0 && read_offset_ + int64_t(cap) > engine_tuning.fail_read_at) ||
-                    dos_read(source_, b.in.get(), cap, got) != DosErr::ok;
+    b.read_failed = dos_read(source_, b.in.get(), cap, got) != DosErr::ok;
     if (b.read_failed) got = 0;
-    read_offset_ += int64_t(got);
     b.in_length = got;
     b.at_end = got < cap;
     b.records = b.read_failed ? 0
@@ -301,11 +305,7 @@ class Pump {
   bool write(const Block& b, size_t from, size_t to) {
     if (to <= from) return true;
     const size_t start = output_start(from), length = output_end(b, to - 1) - start;
-    if (engine_tuning.fail_write_at >= 0 && write_offset_ + int64_t(length) > engine_tuning.fail_write_at)
-      return false;
-    if (dos_write(output_, b.out.get() + start, length) != DosErr::ok) return false;
-    write_offset_ += int64_t(length);
-    return true;
+    return dos_write(output_, b.out.get() + start, length) == DosErr::ok;
   }
 
   void count(const Block& b, size_t i) {
@@ -354,195 +354,234 @@ class Pump {
   const KeyContext& body_;
   DosFile& source_;
   DosFile& output_;
-  int64_t read_offset_ = 0;
-  int64_t write_offset_ = 0;
   Progress& progress_;
   bool key_seen_ = false;
   Block blocks_[2];
   Crew crew_;
 };
 
-// The working header holds the key: it is wiped on every way out of a run.
-struct HeaderWipe {
-  ~HeaderWipe() { secure_clear(operation_state.header.bytes.data(), operation_state.header.bytes.size()); }
+int ask_overwrite(char* path, bool& agreed, const char* source = nullptr);
+
+// One encrypt or decrypt run.  It takes what it needs of the operation state
+// when it starts -- the mode, the level, the paths and its own copy of the
+// key, from which the header key and the body key are made -- and uses only
+// that: the screen blanker empties the kept key while a question waits, and
+// that must not change a run half way.  The steps run in order; each returns
+// false once the run has ended and the user has been told.  Everything a
+// step opens closes itself on the way out, and an output never committed
+// is removed.
+class FileRun {
+ public:
+  FileRun();
+  ~FileRun() { secure_clear(key_, sizeof key_); }
+  FileRun(const FileRun&) = delete;
+  FileRun& operator=(const FileRun&) = delete;
+
+  bool run();
+
+ private:
+  bool open_source();
+  bool read_header();
+  bool open_output();
+  bool write_header();
+  bool chunk_loop();
+  bool commit();
+
+  bool no_key() { return refuse_in_window("\n No key has been entered!  Aborting operation!"); }
+
+  OperationState& state_ = operation_state;
+  const bool encrypting_;
+  const uint8_t encrypt_level_;  // also picks the rate of a decryption's estimate
+  uint8_t level_ = 0;            // of the chunks: the encrypt level, or the one the header names
+  char key_[kKeyFieldSize] = {};
+  char source_name_[kNameField] = {};  // as stored in an encrypted file's header
+  char decrypt_dest_dir_[kDirField] = {};
+  char source_[kPathSize] = {}, dest_[kPathSize] = {};
+  Window window_;
+  Progress progress_;
+  DosFile src_;
+  PendingOutput out_;
+  EncryptedFileHeader header_;  // deciphered: holds the key, wiped with the run
+  KeyContext body_;
+  uint64_t counted_ = 0;  // the bytes the progress counts: the source, or the body after the header
 };
 
-int ask_overwrite(char* path, bool& agreed, const char* source = nullptr);
+FileRun::FileRun() : encrypting_(operation_state.mode != 'D'), encrypt_level_(operation_state.encrypt_level) {
+  std::memcpy(key_, state_.key, sizeof key_);
+  key_[sizeof key_ - 1] = '\0';
+  std::memcpy(source_name_, state_.encrypt_source_name, sizeof source_name_);
+  source_name_[sizeof source_name_ - 1] = '\0';
+  std::memcpy(decrypt_dest_dir_, state_.decrypt_dest_dir, sizeof decrypt_dest_dir_);
+  decrypt_dest_dir_[sizeof decrypt_dest_dir_ - 1] = '\0';
+  if (encrypting_) {
+    join_path(source_, state_.encrypt_source_dir, state_.encrypt_source_name);
+    join_path(dest_, state_.encrypt_dest_dir, state_.encrypt_dest_name);
+  } else {
+    join_path(source_, state_.decrypt_source_dir, state_.decrypt_source_name);
+    // The destination comes from the name stored in the header.
+  }
+}
+
+bool FileRun::run() {
+  if (!state_.timing_done) measure_throughput();
+  window_open(window_, 5, 4, 19, 75, open_plain, frame_double, attr_window_frame(), attr_window_text());
+  window_set_title(window_, encrypting_ ? "\x10 Encrypting File \x11" : "\x10 Decrypting File \x11");
+  if (encrypting_ && (std::strcmp(source_, dest_) == 0 || same_file(source_, dest_))) {
+    identical_names_box(source_);
+    return false;
+  }
+  window_show(window_);
+  cursor_hide();
+  progress_.w = &window_;
+  if (!open_source()) return false;
+  if (!encrypting_ && !read_header()) return false;
+  if (!open_output()) return false;
+  if (encrypting_ && !write_header()) return false;
+  return chunk_loop() && commit();
+}
+
+// The source opens, has bytes, and there is a key to use on it.
+bool FileRun::open_source() {
+  if (dos_open_read(source_, src_) != DosErr::ok)
+    return refuse_in_window("\n Unable to open " + std::string(source_) + " \n");
+  int64_t length = 0;
+  if (dos_file_length(src_, length) != DosErr::ok || length <= 0)
+    return refuse_in_window("\n " + std::string(source_) + " is zero length!  Invalid!\n");
+  if (!valid_key(key_)) return no_key();
+  counted_ = uint64_t(length);
+  return true;
+}
+
+// Decryption: the header deciphers under the key and passes its checks (or
+// the user goes on past a damaged one), the body key is made from it, and
+// the name stored in it gives the destination.
+bool FileRun::read_header() {
+  screen_write("\n Decrypting header from file using your key.");
+  cursor_show();
+  uint8_t raw[kHeaderSize] = {};
+  size_t got = 0;
+  const DosErr e = dos_read(src_, raw, kHeaderSize, got);
+  const HeaderCheck check = check_header(raw, e == DosErr::ok ? got : 0, key_, header_);
+  secure_clear(raw, sizeof raw);
+  if (e != DosErr::ok) {
+    read_failure_box(source_);
+    return false;
+  }
+  if (!check.key_ok)
+    return refuse_in_window(
+        "\n Not the same key as used to encrypt the file or"
+        "\n file not encrypted!  Aborting decryption operation!");
+  if (!prepare_body_key(body_, key_, header_)) return no_key();
+  if (!check.crc_ok && !ask_yes(kCorruptedBox)) return false;
+  char name[kNameFieldSize] = {};
+  if (!header_.source_name(name) || !is_plain_dos_name(name))
+    return refuse_in_window(
+        "\n The name stored in this file is not a plain DOS file name!"
+        "\n Aborting decryption operation!");
+  level_ = header_.level();
+  state_.decipher_level = level_;
+  // A directory and name too long to join leave dest empty: nothing can be
+  // created there.
+  join_path(dest_, decrypt_dest_dir_, name);
+  if (same_file(source_, dest_)) {
+    identical_names_box(source_);
+    return false;
+  }
+  counted_ -= kHeaderSize;
+  return true;
+}
+
+// The output: asked about when a file of that name exists, then written
+// under a temporary name that replaces the destination only at the commit.
+bool FileRun::open_output() {
+  bool agreed = false;
+  if (*dest_ && ask_overwrite(dest_, agreed, source_) && output_begin(out_, dest_, agreed) == DosErr::ok) return true;
+  return refuse_in_window("\n Unable to create " + std::string(dest_));
+}
+
+// Encryption: the header, made from the key, the source's name and date and
+// a salt from the clock, is the first thing written; the body key comes
+// with it.
+bool FileRun::write_header() {
+  level_ = encrypt_level_;
+  state_.decipher_level = level_;
+  cursor_show();
+  screen_write("\n Encrypting header for file using your key.");
+  DosStamp stamp;
+  dos_get_stamp(src_, stamp);
+  const DosTime now = dos_get_time();
+  const uint8_t salt[4] = {now.hour, now.minute, now.second, now.hundredths};
+  uint8_t sent[kHeaderSize];
+  if (!make_encrypted_header(level_, source_name_, key_, stamp.date, stamp.time, salt, sent, body_))
+    return no_key();
+  if (dos_write(out_.file, sent, kHeaderSize) != DosErr::ok) {
+    write_failure_box(dest_);
+    return false;
+  }
+  return true;
+}
+
+// Every chunk, with the progress on show, the damage questions and the
+// abandon check.
+bool FileRun::chunk_loop() {
+  const float rate = encrypt_level_ == kLevelProp ? state_.prop_rate : state_.des_rate;
+  progress_.length = counted_;
+  progress_.estimate = estimate_seconds(counted_, rate);
+  progress_.layout(source_, dest_);
+
+  Pump chunks(encrypting_, level_, body_, src_, out_.file, progress_);
+  if (!chunks.allocate()) {
+    out_of_memory_box();
+    return false;
+  }
+  switch (chunks.run()) {
+    case Outcome::done:
+      return true;
+    case Outcome::write_failed:
+      write_failure_box(dest_);
+      return false;
+    case Outcome::read_failed:
+      read_failure_box(source_);
+      return false;
+    case Outcome::abandoned:
+      return false;
+  }
+  return false;
+}
+
+// The output, on the disk, takes its name (replacing the file the user
+// agreed to erase); a decrypted file gets the source's date back.
+bool FileRun::commit() {
+  if (!encrypting_) dos_set_stamp(out_.file, DosStamp{header_.source_date(), header_.source_time()});
+  if (output_commit(out_) != DosErr::ok) {
+    write_failure_box(dest_);
+    return false;
+  }
+  progress_.success();
+  if (engine_tuning.final_pause) delay_ticks(50);
+  return true;
+}
 
 }  // namespace
 
 int run_file_operation() {
-  OperationState& s = operation_state;
-  const bool encrypting = s.mode != 'D';
-
   ScopedUiState saved_ui;
   set_help(kHelpRun);
-  HeaderWipe header_wipe;
-  if (!s.timing_done) measure_throughput();
-
-  Window w;
-  window_open(w, 5, 4, 19, 75, open_plain, frame_double, attr_window_frame(), attr_window_text());
-  window_set_title(w, encrypting ? "\x10 Encrypting File \x11" : "\x10 Decrypting File \x11");
-
-  char source[kPathSize] = {}, dest[kPathSize] = {};
-  if (encrypting) {
-    join_path(source, s.encrypt_source_dir, s.encrypt_source_name);
-    join_path(dest, s.encrypt_dest_dir, s.encrypt_dest_name);
-    if (std::strcmp(source, dest) == 0 || same_file(source, dest)) {
-      identical_names_box(source);
-      return 0;
-    }
-  } else {
-    join_path(source, s.decrypt_source_dir, s.decrypt_source_name);
-  }
-
-  window_show(w);
-  cursor_hide();
-  Progress progress;
-  progress.w = &w;
-  DosFile src;
-  PendingOutput out;
-  KeyContext body;
-
-  if (dos_open_read(source, src) != DosErr::ok) {
-    cursor_show();
-    screen_printf("\n Unable to open %s \n", source);
-    beep();
-    screen_write(kPressAnyKey);
-    get_key();
-    return 0;
-  }
-  int64_t length = 0;
-  if (dos_file_length(src, length) != DosErr::ok || length <= 0) {
-    cursor_show();
-    dos_close(src);
-    screen_printf("\n %s is zero length!  Invalid!\n", source);
-    beep();
-    screen_write(kPressAnyKey);
-    get_key();
-    return 0;
-  }
-  if (!valid_key(s.key)) {
-    dos_close(src);
-    refuse_in_window("\n No key has been entered!  Aborting operation!");
-    return 0;
-  }
-
-  uint64_t counted = uint64_t(length);
-  if (!encrypting) {
-    screen_write("\n Decrypting header from file using your key.");
-    cursor_show();
-    uint8_t raw[kHeaderSize] = {};
-    size_t got = 0;
-    const DosErr e = dos_read(src, raw, kHeaderSize, got);
-    const HeaderCheck check = check_header(raw, e == DosErr::ok ? got : 0, s.key, s.header);
-    secure_clear(raw, sizeof raw);
-    if (e != DosErr::ok) {
-      dos_close(src);
-      read_failure_box(source);
-      return 0;
-    }
-    if (!check.key_ok) {
-      beep();
-      dos_close(src);
-      screen_write("\n Not the same key as used to encrypt the file or");
-      screen_write("\n file not encrypted!  Aborting decryption operation!");
-      screen_write(kPressAnyKey);
-      get_key();
-      return 0;
-    }
-    if (!check.crc_ok && !ask_yes(kCorruptedBox)) return 0;
-    char name[kNameFieldSize] = {};
-    if (!s.header.source_name(name) || !is_plain_dos_name(name)) {
-      dos_close(src);
-      refuse_in_window(
-          "\n The name stored in this file is not a plain DOS file name!"
-          "\n Aborting decryption operation!");
-      return 0;
-    }
-    s.decipher_level = s.header.level();
-    // A directory and name too long to join leave dest empty: nothing can be
-    // created there.
-    join_path(dest, s.decrypt_dest_dir, name);
-    if (same_file(source, dest)) {
-      identical_names_box(source);
-      return 0;
-    }
-    counted = uint64_t(length) - kHeaderSize;
-  }
-
-  bool agreed = false;
-  if (!*dest || !ask_overwrite(dest, agreed, source) || output_begin(out, dest, agreed) != DosErr::ok) {
-    cursor_show();
-    beep();
-    dos_close(src);
-    screen_printf("\n Unable to create %s", dest);
-    screen_write(kPressAnyKey);
-    get_key();
-    return 0;
-  }
-
-  int64_t output_offset = 0;
-  if (encrypting) {
-    s.decipher_level = s.encrypt_level;
-    cursor_show();
-    screen_write("\n Encrypting header for file using your key.");
-    DosStamp stamp;
-    dos_get_stamp(src, stamp);
-    const DosTime now = dos_get_time();
-    const uint8_t salt[4] = {now.hour, now.minute, now.second, now.hundredths};
-    uint8_t sent[kHeaderSize];
-    make_encrypted_header(s.encrypt_level, s.encrypt_source_name, s.key, stamp.date, stamp.time, salt, sent, body);
-    check_header(sent, kHeaderSize, s.key, s.header);  // the plaintext header, deciphered back
-    const bool refused = engine_tuning.fail_write_at >= 0 && engine_tuning.fail_write_at < int64_t(kHeaderSize);
-    if (refused || dos_write(out.file, sent, kHeaderSize) != DosErr::ok) {
-      dos_close(src);
-      write_failure_box(dest);
-      return 0;
-    }
-    output_offset = kHeaderSize;
-  } else {
-    prepare_body_key(body, s.key, s.header);
-  }
-
-  const float rate = s.encrypt_level == kLevelProp ? s.prop_rate : s.des_rate;
-  progress.length = counted;
-  progress.estimate = estimate_seconds(counted, rate);
-  progress.layout(source, dest);
-
-  Pump chunks(encrypting, s.decipher_level, body, src, out.file, output_offset, progress);
-  if (!chunks.allocate()) {
-    dos_close(src);
-    out_of_memory_box();
-    return 0;
-  }
-  const Outcome outcome = chunks.run();
-  dos_close(src);
-  if (outcome == Outcome::write_failed) write_failure_box(dest);
-  if (outcome == Outcome::read_failed) read_failure_box(source);
-  if (outcome != Outcome::done) return 0;
-
-  if (!encrypting) dos_set_stamp(out.file, DosStamp{s.header.source_date(), s.header.source_time()});
-  if (output_commit(out) != DosErr::ok) {
-    write_failure_box(dest);
-    return 0;
-  }
-  progress.success();
-  if (engine_tuning.final_pause) delay_ticks(50);
-  return 1;
+  FileRun run;
+  return run.run() ? 1 : 0;
 }
 
 namespace {
 
-// source, when given, is the file being read: an edited output path that
-// reaches it is never erased (Y beeps; the user may change the name or Esc).
+// Agreeing to erase (Y, or the auto-erase setting) deletes nothing: it lets
+// the new output replace the file when the output is complete, so a run that
+// fails or stops leaves the old file as it was.  source, when given, is the
+// file being read: an edited output path that reaches it is never agreed to
+// (Y beeps; the user may change the name or Esc).
 int ask_overwrite(char* path, bool& agreed, const char* source) {
   agreed = false;
   if (operation_state.auto_erase_destination == 'Y') {
-    if (file_exists(path)) {
-      dos_delete(path);
-      agreed = true;
-    }
+    agreed = file_exists(path);
     return 1;
   }
   KeyCode answer = 0;
@@ -565,7 +604,6 @@ int ask_overwrite(char* path, bool& agreed, const char* source) {
       }
       if (k == 'Y') {
         screen_write("Y");
-        dos_delete(path);
         agreed = true;
         settled = true;
       } else if (k == kKeyEsc) {
@@ -592,9 +630,11 @@ int ask_overwrite(char* path, bool& agreed, const char* source) {
 
 }  // namespace
 
-int confirm_overwrite(char* path) {
-  bool agreed = false;
-  return ask_overwrite(path, agreed);
+int confirm_overwrite(char* path, bool* agreed) {
+  bool agreed_here = false;
+  const int r = ask_overwrite(path, agreed_here);
+  if (agreed) *agreed = agreed_here;
+  return r;
 }
 
 int make_unique_name(char* dest, const char* source_name, const char* dest_dir) {

@@ -17,10 +17,12 @@ int run_file_operation();
 // (dest empty).
 int make_unique_name(char* dest, const char* source_name, const char* dest_dir);
 
-// Asks before an existing output file is replaced; the user may erase it or
-// edit the path (at most 60 characters, edited in place in path).  1 to go
-// on, 0 when the user pressed Esc.
-int confirm_overwrite(char* path);
+// Asks before an existing output file is replaced; the user may agree to
+// erase it or edit the path (at most 60 characters, edited in place in
+// path).  1 to go on, 0 when the user pressed Esc.  Agreeing deletes
+// nothing: *agreed (when given) says the file at path may be replaced, for
+// output_begin, which replaces it only when the new output is complete.
+int confirm_overwrite(char* path, bool* agreed = nullptr);
 
 // Erases the kept key and says so in the "Erasing Key" box.
 void clear_key();

@@ -4,8 +4,8 @@
 
 namespace krf {
 
-Crew::Crew() {
-  if (std::thread::hardware_concurrency() < 2) return;
+Crew::Crew(bool want_worker) {
+  if (!want_worker || std::thread::hardware_concurrency() < 2) return;
   try {
     worker_ = std::thread([this] { work(); });
   } catch (const std::system_error&) {

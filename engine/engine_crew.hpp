@@ -26,8 +26,9 @@ struct CrewJob {
 
 class Crew {
  public:
-  // A worker is started only with more than one core (and when it can be).
-  Crew();
+  // A worker is started only when asked for, with more than one core, and
+  // when a thread can be had; without one the caller does everything itself.
+  explicit Crew(bool want_worker = true);
   ~Crew();
   Crew(const Crew&) = delete;
   Crew& operator=(const Crew&) = delete;

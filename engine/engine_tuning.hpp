@@ -8,8 +8,6 @@ namespace krf {
 struct EngineTuning {
   bool show_progress = true;   // the per-chunk progress display (benchmark: off to measure its cost)
   bool final_pause = true;     // the pause after "Operation successful!"
-  int64_t fail_read_at = -1;   // a source read reaching this offset fails (tests)
-  int64_t fail_write_at = -1;  // an output write reaching this offset fails (tests)
 };
 extern EngineTuning engine_tuning;
 

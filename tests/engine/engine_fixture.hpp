@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/io_faults.hpp"
 #include "engine/engine.hpp"
 #include "engine/engine_tuning.hpp"
 #include "config/operation_state.hpp"
@@ -45,6 +46,7 @@ class EngineTest : public DialogTest {
       std::strcpy(d, "C:\\");
   }
   void TearDown() override {
+    io_fault_disarm();
     engine_tuning = EngineTuning{};
     std::error_code ec;
     std::filesystem::remove_all(root(), ec);

@@ -2,15 +2,15 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "common/io_faults.hpp"
 #include "config/config_record.hpp"
 #include "cipher/file_format.hpp"
 #include "tests/engine/engine_fixture.hpp"
@@ -365,59 +365,234 @@ TEST_F(EngineTest, TheOverwriteQuestionNeverErasesTheSource) {
   EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00"}));
 }
 
-TEST_F(EngineTest, ReadAndWriteFailuresLeaveNoOutput) {
+// Every way the disk can fail a run, in both directions, with no file at the
+// destination and with one the user agreed to replace: the run shows its
+// message and ends with the source as it was, no output (not even a hidden
+// temporary) and the old destination as it was.
+TEST_F(EngineTest, DiskFailuresShowTheirMessageAndLeaveEveryFileAsItWas) {
+  const char* const kRead = "► Couldn't Read File ◄";
+  const char* const kWrite = "► Couldn't Write File ◄";
   const struct {
-    int64_t fail_read_at, fail_write_at;
+    const char* what;
+    IoFault op;
+    int nth;  // counted from the start of the run
+    int error;
     const char* title;
-    const char* file_line;
-    const char* text;
-  } cases[] = {
-      {300000, -1, "► Couldn't Read File ◄", "File Name: C:\\REPORT.DOC ",
-       "Error!  Could not read the input file.  Please recheck system!"},
-      {-1, 300000, "► Couldn't Write File ◄", "File Name: C:\\REPORT.~00 ",
-       "Error!  Could not write the output file.  Please recheck system!"},
-      {-1, 0, "► Couldn't Write File ◄", "File Name: C:\\REPORT.~00 ",
-       "Error!  Could not write the output file.  Please recheck system!"},
+  } faults[] = {
+      {"first read (decryption: the header)", IoFault::read, 1, EIO, kRead},
+      {"read in the middle", IoFault::read, 3, EIO, kRead},
+      {"first write (encryption: the header)", IoFault::write, 1, EIO, kWrite},
+      {"disk full in the middle", IoFault::write, 40, ENOSPC, kWrite},
+      {"flush to disk at the end", IoFault::flush, 1, EIO, kWrite},
+      {"final rename", IoFault::rename, 1, EIO, kWrite},
   };
-  std::string full_bar;
-  for (int i = 0; i < 50; ++i) full_bar += "█";
-  put("REPORT.DOC", pattern(5 * kMiB));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.title);
-    shots().clear();
-    engine_tuning.fail_read_at = c.fail_read_at;
-    engine_tuning.fail_write_at = c.fail_write_at;
-    screen.queue_pause_ticks(1);  // no key waits while the run goes on
-    screen.queue_keys({kKeyF1, 'x'});
-    EXPECT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 0);
-    ASSERT_EQ(shots().size(), 1u);
-    const std::string screen = shot_screen(0);
-    EXPECT_THAT(screen, HasSubstr(c.title));
-    EXPECT_THAT(screen, HasSubstr(c.file_line));
-    EXPECT_THAT(screen, HasSubstr(c.text));
-    EXPECT_THAT(screen, Not(HasSubstr("Time left: 0 seconds")));
-    EXPECT_THAT(screen, Not(HasSubstr(full_bar)));
-    EXPECT_EQ(names(), std::set<std::string>{"REPORT.DOC"});
+  const std::string data = pattern(5 * kMiB);
+  put("REPORT.DOC", data);
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
+  const std::string encrypted = slurp("REPORT.~00");
+  for (const auto& f : faults) {
+    for (const char mode : {'E', 'D'}) {
+      for (const bool existing : {false, true}) {
+        SCOPED_TRACE(testing::Message() << f.what << ", " << (mode == 'E' ? "encrypt" : "decrypt")
+                                        << (existing ? ", replacing an old file" : ""));
+        for (const auto& n : names()) std::filesystem::remove(host(n));
+        const char* source = mode == 'E' ? "REPORT.DOC" : "REPORT.~00";
+        const char* dest = mode == 'E' ? "REPORT.~00" : "REPORT.DOC";
+        put(source, mode == 'E' ? data : encrypted);
+        if (existing) put(dest, "OLD");
+        const std::set<std::string> before = names();
+        shots().clear();
+        screen.forget();
+        // Encryption agrees at the question, decryption by the auto-erase setting.
+        operation_state.auto_erase_destination = existing && mode == 'D' ? 'Y' : 'N';
+        if (existing && mode == 'E') screen.queue_key('y');
+        screen.queue_pause_ticks(1);  // no key waits while the run goes on
+        screen.queue_keys({kKeyF1, 'x'});
+        io_fault_arm(f.op, f.nth, f.error);
+        const int r = mode == 'E' ? encrypt(source, dest) : decrypt(source);
+        io_fault_disarm();
+        EXPECT_EQ(r, 0);
+        ASSERT_EQ(shots().size(), 1u);
+        const std::string shown = shot_screen(0);
+        EXPECT_THAT(shown, HasSubstr(f.title));
+        EXPECT_THAT(shown, HasSubstr(std::string("File Name: C:\\") + (f.title == kRead ? source : dest) + " "));
+        EXPECT_THAT(shown, HasSubstr(f.title == kRead ? "Error!  Could not read the input file.  Please recheck system!"
+                                                      : "Error!  Could not write the output file.  Please recheck system!"));
+        EXPECT_LT(screen.last_with(kSuccess), 0);
+        EXPECT_EQ(names(), before);
+        EXPECT_TRUE(slurp(source) == (mode == 'E' ? data : encrypted));
+        if (existing) {
+          EXPECT_EQ(slurp(dest), "OLD");
+        }
+      }
+    }
   }
 }
 
-TEST_F(EngineTest, FullDiskShowsTheWriteFailureAndLeavesNoOutput) {
-  put("REPORT.DOC", pattern(kMiB));
-  struct rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 256 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  screen.queue_pause_ticks(1);
-  screen.queue_keys({kKeyF1, 'x'});
-  const int r = encrypt("REPORT.DOC", "REPORT.~00");
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(r, 0);
-  ASSERT_EQ(shots().size(), 1u);
-  EXPECT_THAT(shot_screen(0), HasSubstr("► Couldn't Write File ◄"));
-  EXPECT_EQ(names(), std::set<std::string>{"REPORT.DOC"});
+// Agreeing to erase lets the new output replace the old file when it is
+// whole: until then (and for good when the run stops) the old file stays.
+TEST_F(EngineTest, AnOldFileAgreedToBeErasedStaysUntilTheNewOneIsWhole) {
+  constexpr KeyCode kPause = 0;
+  const std::string data = pattern(5 * kMiB);
+  put("REPORT.DOC", data);
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
+  std::string damaged = slurp("REPORT.~00");
+  damaged[kHeaderSize + 3 * kRecordSize + 100] ^= 0x40;  // in chunk 4
+  const struct {
+    const char* what;
+    char mode;
+    char auto_erase;
+    std::vector<KeyCode> overwrite_answer;
+    // Then: a key to bring up the abandon question, the look (F1) and the
+    // answers; kPause is a pause (while it waits, no key is seen, and keys
+    // typed ahead of the abandon question are dropped).
+    std::vector<KeyCode> then;
+    int result;
+  } cases[] = {
+      {"encrypt, Y, then abandoned", 'E', 'N', {'y'}, {'x', kPause, kKeyF1, 'y'}, 0},
+      {"encrypt, auto-erase, then abandoned", 'E', 'Y', {}, {'x', kPause, kKeyF1, 'y'}, 0},
+      {"decrypt, Y, then N at a damaged chunk", 'D', 'N', {'y'}, {kPause, kKeyF1, 'n'}, 0},
+      {"decrypt, auto-erase, then N at a damaged chunk", 'D', 'Y', {}, {kPause, kKeyF1, 'n'}, 0},
+      {"decrypt, Y, then Y at a damaged chunk", 'D', 'N', {'y'}, {kPause, kKeyF1, 'y'}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& n : names()) std::filesystem::remove(host(n));
+    listings().clear();
+    const char* source = c.mode == 'E' ? "REPORT.DOC" : "REPORT.~00";
+    const char* dest = c.mode == 'E' ? "REPORT.~00" : "REPORT.DOC";
+    put(source, c.mode == 'E' ? data : damaged);
+    put(dest, "OLD");
+    operation_state.auto_erase_destination = c.auto_erase;
+    for (KeyCode k : c.overwrite_answer) screen.queue_key(k);
+    for (KeyCode k : c.then) {
+      if (k == kPause) {
+        screen.queue_pause_ticks(1);
+      } else {
+        screen.queue_key(k);
+      }
+    }
+    const int r = c.mode == 'E' ? encrypt(source, dest) : decrypt(source);
+    EXPECT_EQ(r, c.result);
+    EXPECT_TRUE(screen.script_empty());
+    // Mid-run, at the question, the old file was there as it was.
+    ASSERT_EQ(listings().size(), 1u);
+    EXPECT_EQ(listings()[0].at(dest), 3u);
+    EXPECT_EQ(listings()[0].size(), 3u);  // source, old file, the hidden new one
+    if (c.result) {
+      const std::string out = slurp(dest);
+      ASSERT_EQ(out.size(), data.size());
+      EXPECT_TRUE(out.substr(0, 3 * kChunkSize) == data.substr(0, 3 * kChunkSize));
+    } else {
+      EXPECT_EQ(slurp(dest), "OLD");
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{source, dest}));
+  }
+}
+
+// The screen blanker empties the kept key while a question of the run waits
+// for the user.  The run goes on with the key it took when it started: what
+// it writes decrypts with that key (and the key stays emptied for later runs).
+TEST_F(EngineTest, TheBlankerEmptyingTheKeptKeyMidRunChangesNothingInTheRun) {
+  const std::string data = pattern(5000);
+  put("REPORT.DOC", data);
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
+  const std::string good = slurp("REPORT.~00");
+  std::string header_damaged = good, chunk_damaged = good;
+  header_damaged[120] ^= 0x40;  // the header's reserved bytes: only its CRC differs
+  chunk_damaged[kHeaderSize + kRecordSize + 2 + 10] ^= 0x40;  // in chunk 2
+  const struct {
+    const char* what;
+    char mode;
+    std::string source;   // the encrypted file, for a decryption
+    bool old_output;      // an output file exists: the overwrite question is asked
+  } cases[] = {
+      {"encrypt, at the overwrite question", 'E', "", true},
+      {"decrypt, at the header damage question", 'D', header_damaged, false},
+      {"decrypt, at the overwrite question", 'D', good, true},
+      {"decrypt, at a damaged chunk", 'D', chunk_damaged, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& n : names()) std::filesystem::remove(host(n));
+    std::strcpy(operation_state.key, "Secret key 1");
+    if (c.mode == 'E') {
+      put("REPORT.DOC", data);
+      if (c.old_output) put("REPORT.~00", "OLD");
+    } else {
+      put("REPORT.~00", c.source);
+      if (c.old_output) put("REPORT.DOC", "OLD");
+    }
+    // The one question of the run waits five minutes and more: the blanker
+    // comes, a key wakes the screen (and is swallowed), then Y.
+    screen.queue_pause_ticks(1);  // (no key waits while a run goes on)
+    screen.queue_pause_ticks(kBlankerTicks);
+    screen.queue_pause_ticks(18);
+    screen.queue_keys({'x', 'y'});
+    const int r = c.mode == 'E' ? encrypt("REPORT.DOC", "REPORT.~00") : decrypt("REPORT.~00");
+    EXPECT_TRUE(screen.script_empty());
+    EXPECT_STREQ(operation_state.key, "");  // the blanker did come
+    ASSERT_EQ(r, 1);
+    if (c.mode == 'E') {
+      const CodecRead back = codec_read(host("REPORT.~00"), "Secret key 1");
+      EXPECT_EQ(back.status, StreamStatus::ok);
+      EXPECT_TRUE(back.plain == data);
+    } else {
+      const std::string out = slurp("REPORT.DOC");
+      ASSERT_EQ(out.size(), data.size());
+      EXPECT_TRUE(out.substr(0, kChunkSize) == data.substr(0, kChunkSize));
+      EXPECT_TRUE(out.substr(2 * kChunkSize) == data.substr(2 * kChunkSize));
+      EXPECT_EQ(out.substr(kChunkSize, kChunkSize) == data.substr(kChunkSize, kChunkSize), c.source != chunk_damaged);
+    }
+  }
+}
+
+// The times stand at column 38 of the progress window unless the byte count
+// or the block number would reach them; the block number has room for the
+// last record, the empty one after a whole number of chunks included.
+TEST_F(EngineTest, TheProgressLayoutMakesRoomForTheWidestNumbers) {
+  const struct {
+    uint64_t size;  // a sparse source of this many bytes
+    const char* blocks_row;
+    const char* block_row;  // as the last progress shown had it
+    int column;             // of "Estimated time" and "Time left"
+    bool whole_run;         // run to the end (else abandoned at the first look)
+  } cases[] = {
+      {31457280, " File blocks: 15360  (31457280 bytes)", " On block: 15361Block size: 0", 38, true},
+      {99999ull * 2048, " File blocks: 99999  (204797952 bytes)", " On block: 100000Block size: 0", 39, true},
+      {1000000000, " File blocks: 488282  (1000000000 bytes)", " On block: ", 41, false},
+  };
+  operation_state.prop_rate = 1e6;  // a rate as measured: estimates of a few digits
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    for (const auto& n : names()) std::filesystem::remove(host(n));
+    put("BIG.DAT", "");
+    std::filesystem::resize_file(host("BIG.DAT"), c.size);
+    screen.forget();
+    if (c.whole_run) {
+      // The flush at the end fails: no waiting for hundreds of megabytes to
+      // reach the disk, and the last progress is still on show.
+      screen.queue_pause_ticks(1);
+      screen.queue_key('x');
+      io_fault_arm(IoFault::flush, 1, EIO);
+    } else {
+      screen.queue_key('x');
+      screen.queue_pause_ticks(1);
+      screen.queue_key('y');
+    }
+    EXPECT_EQ(encrypt("BIG.DAT", "BIG.~00"), 0);
+    io_fault_disarm();
+    const long n = screen.last_with("Time left:");
+    ASSERT_GE(n, 0);
+    const std::string blocks_row = screen.text(size_t(n), 6 + 4, 5, 70);
+    const std::string block_row = screen.text(size_t(n), 6 + 5, 5, 70);
+    EXPECT_THAT(blocks_row, StartsWith(c.blocks_row + std::string(size_t(c.column) - strlen(c.blocks_row), ' ') +
+                                       "Estimated time: "));
+    EXPECT_THAT(block_row, StartsWith(c.block_row));
+    EXPECT_EQ(block_row.find("Block size: "), std::strlen(" On block: ") + std::max<size_t>(5, std::to_string(c.size / 2048 + 1).size()));
+    EXPECT_EQ(block_row.find("Time left: "), size_t(c.column));
+    EXPECT_EQ(names(), std::set<std::string>{"BIG.DAT"});
+  }
 }
 
 TEST_F(EngineTest, StoredNamesThatAreNotPlainDosNamesAreRefused) {
