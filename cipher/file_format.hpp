@@ -100,9 +100,9 @@ bool is_plain_dos_name(const char* name);
 // Encrypted length of a source of `length` bytes.
 constexpr uint64_t encrypted_file_size(uint64_t length) { return kHeaderSize + length + 2 * (length / kChunkSize + 1); }
 
-// Writing steps 1 to 5: builds the header (with its CRC), enciphers it into
-// out (the 128 bytes to write), and prepares `body` for the chunks.
-// 0 if the key is not valid.
+// The start of writing an encrypted file: builds the header (with its CRC),
+// enciphers it into out (the 128 bytes to write), and prepares `body` for
+// the chunks.  0 if the key is not valid.
 int make_encrypted_header(uint8_t level, const char* source_name, const char* key, uint16_t dos_date,
                           uint16_t dos_time, const uint8_t salt[4], uint8_t out[kHeaderSize], KeyContext& body);
 
@@ -111,10 +111,10 @@ struct HeaderCheck {
   bool crc_ok = false;  // header CRC matched (checked only after the key)
 };
 
-// Reading steps 1 to 4 over the first `count` bytes of a file (count may
-// be below 128): deciphers the header with the level of byte 0 under the
-// typed key, then runs the key check and the header check.  `plain` gets
-// the deciphered header.
+// The start of reading an encrypted file, over its first `count` bytes
+// (count may be below 128): deciphers the header with the level of byte 0
+// under the typed key, then runs the key check and the header check.
+// `plain` gets the deciphered header.
 HeaderCheck check_header(const uint8_t* bytes, size_t count, const char* key, EncryptedFileHeader& plain);
 
 // Body key from the typed key and the salt of a deciphered header.
