@@ -34,11 +34,17 @@ struct Harness {
   ~Harness() { krf::term_set_backend(nullptr); }
 };
 
-// The macro file of the current input.
+// The macro file of the current input, and the lookups made in it.
 const uint8_t* macro_file = nullptr;
 size_t macro_file_size = 0;
+int lookups = 0;
+// A macro key inside a macro plays that macro again from the start, so a
+// macro holding its own key never runs dry; past this many lookups an input
+// has shown what it can, and the rest would only repeat it.
+constexpr int kMaxLookups = 16;
 
 int find_in_memory(krf::KeyCode key, const char*) {
+  ++lookups;
   for (size_t at = 0; at + krf::kMacroRecordSize <= macro_file_size; at += krf::kMacroRecordSize) {
     if (krf::macro_record_key(macro_file + at) == key) {
       krf::macro_record_from_bytes(macro_file + at, krf::macro_state.current_macro);
@@ -72,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int typed = data[1] * 8;
   macro_file = data + 2;
   macro_file_size = size - 2;
+  lookups = 0;
 
   krf::ui_reset_all();
   krf::key_input_reset_all();
@@ -95,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     check_bounds();
     // Every queued key through get_key (macro keys inside the macro replay
-    // it again: the count of reads is bounded).
-    for (int i = 0; i < 4000 && krf::macro_state.read_index < krf::macro_state.write_index; ++i) {
+    // it again: the count of reads and of lookups is bounded).
+    for (int i = 0; i < 4000 && lookups < kMaxLookups && krf::macro_state.read_index < krf::macro_state.write_index;
+         ++i) {
       krf::get_key();
       check_bounds();
     }

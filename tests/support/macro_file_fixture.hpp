@@ -19,6 +19,10 @@ class MacroFileTest : public DialogTest {
     DialogTest::SetUp();
     drive.map();
   }
+  void TearDown() override {
+    dos_init();
+    DialogTest::TearDown();
+  }
 
   static std::vector<uint8_t> record(KeyCode key, const std::vector<KeyCode>& keys, int count = -1) {
     MacroRecord r;

@@ -1,7 +1,8 @@
 // A temporary host directory mapped as drive C: and made the current
 // directory of the DOS layer, with helpers to put files there and read them
-// back.  The tree goes when the object does, and the DOS layer is set up
-// afresh from the environment then, so nothing points into a removed tree.
+// back.  The tree goes when the object does; the DOS layer is left as it is
+// (a static TempDrive goes at exit, when the layer's own state may be gone),
+// so the next user maps its own drive, or calls dos_init() first.
 // Plain C++ (no test framework), so fuzz targets and benchmarks can use it.
 #pragma once
 #include <stdlib.h>
@@ -36,7 +37,6 @@ class TempDrive {
     map();
   }
   ~TempDrive() {
-    dos_init();
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
