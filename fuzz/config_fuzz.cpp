@@ -1,19 +1,14 @@
 // The configuration reader on any bytes: a file of that content is loaded
 // the way start-up loads it, then the screen is drawn in the colours it
 // brought, and every attribute byte is mapped the way a terminal shows it.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 #include "config/config_file.hpp"
 #include "config/operation_state.hpp"
-#include "fuzz/fuzz_files.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/term_colour.hpp"
 #include "platform/term_headless.hpp"
+#include "tests/support/temp_drive.hpp"
 #include "ui/screen.hpp"
 #include "ui/video.hpp"
 #include "ui/window.hpp"
@@ -21,10 +16,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace krf;
   static HeadlessBackend term;
-  const std::string& dir = fuzz_work_dir();
-  dos_reset("C=" + dir, dir);
-  const std::string file = dir + "/KRF.CNF";
-  fuzz_write_file(file, data, size);
+  static test::TempDrive drive("krf_config_fuzz");
+  drive.map();  // a path in the last file may have moved the current directory
+  drive.write("KRF.CNF", data, size);
   ui_reset_all();
   term_set_backend(&term);
   reset_config_state();
@@ -49,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   window_hide(background);
   window_close(background);
   term_set_backend(nullptr);
-  unlink(file.c_str());
+  drive.remove("KRF.CNF");
   return 0;
 }

@@ -61,8 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int fd = memory_fd();
   if (fd < 0) return 0;
-  check(ftruncate(fd, 0) == 0);
+  // Written over the last input, then cut to this one's length: the pages
+  // stay, so no input pays for freeing and faulting them in again.
   check(pwrite(fd, file, flen, 0) == long(flen));
+  check(ftruncate(fd, off_t(flen)) == 0);
   lseek(fd, 0, SEEK_SET);
   DecryptReader r;
   HeaderCheck hc2;

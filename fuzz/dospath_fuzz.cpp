@@ -2,41 +2,34 @@
 // search and a create/delete round, against a small temporary tree mapped as
 // C: (its root) and D: (a directory inside it).  Input: the first byte is the
 // attribute mask for the search; the rest is the path.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/dosfs.hpp"
+#include "tests/support/temp_drive.hpp"
 
 namespace {
 
-std::string tree;
-
-void remove_tree() {
-  std::error_code ec;
-  std::filesystem::remove_all(tree, ec);
-}
-
-void make_tree() {
-  char tmpl[] = "/tmp/krf_dospath_fuzz_XXXXXX";
-  if (!::mkdtemp(tmpl)) std::abort();
-  tree = tmpl;
-  std::atexit(remove_tree);
-  namespace fs = std::filesystem;
-  fs::create_directories(tree + "/Docs/Long Directory Name");
-  fs::create_directories(tree + "/.hidden dir");
-  for (const char* f : {"a.txt", "README.TXT", "readme.txt", ".profile", "Docs/report.doc", "Docs/x.~00"})
-    std::ofstream(tree + "/" + f) << f;
-  ::mkfifo((tree + "/pipe").c_str(), 0666);
-  ::symlink("..", (tree + "/Docs/up").c_str());
-  ::symlink("nowhere", (tree + "/broken").c_str());
+// The tree, made once and removed at exit.
+const std::string& tree() {
+  static const krf::test::TempDrive drive("krf_dospath_fuzz");
+  static const bool made = [] {
+    drive.make_dir("Docs/Long Directory Name");
+    drive.make_dir(".hidden dir");
+    for (const char* f : {"a.txt", "README.TXT", "readme.txt", ".profile", "Docs/report.doc", "Docs/x.~00"})
+      drive.write(f, f);
+    ::mkfifo(drive.host("pipe").c_str(), 0666);
+    ::symlink("..", drive.host("Docs/up").c_str());
+    ::symlink("nowhere", drive.host("broken").c_str());
+    return true;
+  }();
+  (void)made;
+  return drive.root();
 }
 
 void check(bool ok) {
@@ -44,14 +37,15 @@ void check(bool ok) {
 }
 
 bool under_tree(const std::string& host) {
-  return host == tree || (host.compare(0, tree.size(), tree) == 0 && host[tree.size()] == '/');
+  const std::string& t = tree();
+  return host == t || (host.compare(0, t.size(), t) == 0 && host[t.size()] == '/');
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace krf;
-  if (tree.empty()) make_tree();
+  const std::string& tree = ::tree();
   if (size == 0) return 0;
   dos_reset("C=" + tree + ";D=" + tree + "/Docs", tree + "/Docs");
   const uint8_t mask = data[0];

@@ -47,6 +47,10 @@ std::string& program_dir_storage() {
 // The help/manual directory the last load was given.
 std::string configured_path;
 
+// The help text in memory, when use_help_text_in_memory gave one.
+bool text_in_memory = false;
+std::span<const uint8_t> memory_text;
+
 std::string_view configured_help_path() { return configured_path; }
 
 bool is_regular_file(const std::string& host_path) {
@@ -82,7 +86,14 @@ struct HelpActive {
 const std::string& help_program_dir() { return program_dir_storage(); }
 void set_help_program_dir(const std::string& host_dir) { program_dir_storage() = host_dir; }
 
+void use_help_text_in_memory(std::span<const uint8_t> text) {
+  text_in_memory = true;
+  memory_text = text;
+}
+
 void load_help_files(const char* help_path) {
+  text_in_memory = false;
+  memory_text = {};
   configured_path = help_path ? std::string(help_path, strnlen(help_path, kHelpPathMax)) : std::string();
   help_host_dir.clear();
   std::string host = help_host_path(kHelpIndexName);
@@ -112,14 +123,19 @@ void show_help_page(uint16_t location, Window& window) {
     window_write_attr(window, make_attr(alternate, main_text), help_not_found_text(configured_help_path()));
     return;
   }
-  const std::string text_path = help_host_path(kHelpTextName);
-  std::FILE* f = text_path.empty() ? nullptr : std::fopen(text_path.c_str(), "rb");
-  if (!f) {
-    window_write_attr(window, make_attr(alternate, main_text), help_open_error_text(configured_help_path()));
-    return;
+  HelpPage page;
+  if (text_in_memory) {
+    page = read_help_page(memory_text, *offset);
+  } else {
+    const std::string text_path = help_host_path(kHelpTextName);
+    std::FILE* f = text_path.empty() ? nullptr : std::fopen(text_path.c_str(), "rb");
+    if (!f) {
+      window_write_attr(window, make_attr(alternate, main_text), help_open_error_text(configured_help_path()));
+      return;
+    }
+    page = read_help_page(f, *offset);
+    std::fclose(f);
   }
-  const HelpPage page = read_help_page(f, *offset);
-  std::fclose(f);
 
   bool text_switched = false, background_switched = false;
   for (const HelpOp& op : page.ops) {

@@ -7,6 +7,7 @@
 // beside the krf program.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "ui/window.hpp"
@@ -18,6 +19,11 @@ namespace krf {
 // cannot be read.  Later pages are read from the same place.
 inline constexpr size_t kHelpPathMax = 60;
 void load_help_files(const char* help_path);
+
+// Pages are read from these bytes (the whole help text, kept by the caller)
+// instead of the help text file, until the next load_help_files.  For the
+// fuzz target, which gives the viewer its index and text without files.
+void use_help_text_in_memory(std::span<const uint8_t> text);
 
 // Writes the page of one location into the window (its interior image, at
 // the window's cursor), or the text that says why there is none.

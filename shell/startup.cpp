@@ -98,36 +98,37 @@ int krf_main(int argc, char** argv) {
     return 2;
   }
 
-  // 1. The DOS version.
+  // Refuses to run on a DOS older than the one the program needs.
   if (!dos_version_supported(kDosMajor, kDosMinor)) {
     std::fputs("\n\aKrypsafe requires DOS 3.1 or later for correct operation!", stdout);
     std::fputs("\n\nStoping exection!\n", stdout);
     return 1;
   }
-  // 2. Ctrl+C and Ctrl+Break (Ctrl+\) never end the program.  The terminal
+  // Ctrl+C and Ctrl+Break (Ctrl+\) never end the program.  The terminal
   // is in raw mode while the screen is ours, so they arrive as keys; these
   // cover the moments before and after.
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGQUIT, SIG_IGN);
-  // 3. No critical-error handler to install here: every failed disk access
+  // No critical-error handler to install here: every failed disk access
   // of the drive layer already comes back to its caller as an ordinary error
   // (DosErr), and nothing ever stops to ask the user to abort, retry or fail.
 
-  // 4. The configuration file's default place: the current directory.
+  // The configuration and macro files' default place: the current
+  // directory (a switch may name others).
   std::string cwd;
   if (dos_getcwd(0, cwd) != DosErr::ok || cwd.size() >= sizeof config_dir) cwd.clear();
   std::snprintf(config_dir, sizeof config_dir, "%s", cwd.c_str());
   std::snprintf(config_name, sizeof config_name, "%s", "KRF.CNF");
   std::snprintf(macro_file_name, kMacroFileNameSize, "%s", "KRF.MAC");
 
-  // 5. Switches.
+  // The command-line switches.
   switch_key_wait = true;
   parse_switches(argc, argv);
 
-  // 6. Memory.
+  // Stops with a message when too little memory is free.
   if (!memory_check(free_memory_kb(), stdout)) return 1;
 
-  // 7. The menu.
+  // The menu bar and its drop-downs.
   build_menu_tree();
 
   // The terminal is taken here, before the defaults, which depend on
@@ -137,22 +138,24 @@ int krf_main(int argc, char** argv) {
     return 2;
   }
 
-  // 8-10. Defaults, the cursor as found, the configuration file and the
-  // help index.
+  // The built-in defaults, then the configuration file over them (which
+  // also loads the help index); the cursor's place is kept to put it back
+  // at the end.
   set_default_config();
   int cursor_row = 0, cursor_column = 0;
   cursor_get_position(cursor_row, cursor_column);
   load_config(0);
 
-  // 11-12. Video, mouse, and the background for the whole run.
+  // Video, mouse, and the background window for the whole run.
   video_init();
   mouse_init();
   Window background;
   window_open(background, 0, 0, 24, 79, open_plain, frame_blank, attr_main_frame(), attr_main());
   window_show(background);
 
-  // 13. Keys: an empty macro layer; F1 help, Ctrl+X the shell and Alt+= the
-  // macro menu everywhere.
+  // Keys: an empty macro layer; F1 help, Ctrl+X the shell and Alt+= the
+  // macro menu everywhere; macros looked up in the macro file, and the kept
+  // key emptied when the screen blanks.
   macro_reset();
   KeyHooks hooks;
   hooks.show_help = show_help;
@@ -162,7 +165,8 @@ int krf_main(int argc, char** argv) {
   hooks.screen_blanked = clear_kept_key;
   key_set_hooks(hooks);
 
-  // 14-16.
+  // The title screen, the autostart macro (Shift+F10) when the macro file
+  // has one, then commands from the menu until the user leaves.
   show_title_screen();
   start_autostart_macro();
   command_loop();

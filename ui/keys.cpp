@@ -157,13 +157,8 @@ void delay_ticks(uint16_t n) {
   while (uint16_t(uint16_t(clock_ticks()) - start) <= n) clock_wait_tick();
 }
 
-void speaker_tone(uint16_t frequency) {
-  input_state.speaker_divisor = frequency ? uint16_t(1193180 / frequency) : 0;
-}
-
 void beep() {
   if (ui_look.sound != 'Y') return;
-  speaker_tone(350);
   if (TermBackend* be = term_backend()) be->bell();
   delay_ticks(1);
 }

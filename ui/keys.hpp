@@ -14,7 +14,6 @@ struct InputState {
   uint16_t mouse_present = 0;
   uint16_t mouse_vertical = 0;    // thresholds, in text rows / columns
   uint16_t mouse_horizontal = 0;
-  uint16_t speaker_divisor = 0;   // last speaker_tone
 };
 extern InputState input_state;
 
@@ -54,8 +53,6 @@ void cursor_half();       // around the DOS shell; not kept in the UiState
 // Waits until the tick counter has moved on by more than n ticks (n to n+1
 // ticks), across a wrap of its low 16 bits.  Presents the screen first.
 void delay_ticks(uint16_t n);
-// Sets the speaker's frequency (kept; a terminal has no tone generator).
-void speaker_tone(uint16_t frequency);
 // The error beep: only when ui_look.sound is 'Y' -- the terminal bell for the
 // 350 Hz tone and a one-tick wait.  Otherwise returns at once.
 void beep();

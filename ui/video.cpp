@@ -31,13 +31,8 @@ bool clip(int& top, int& left, int& bottom, int& right) {
 }  // namespace
 
 void video_init() {
-  const bool colour = is_colour_mode();
-  video_state.video_segment = colour ? 0xB800 : 0xB000;
-  video_state.status_port = colour ? 0x3DA : 0x3BA;
-  video_state.snow_guard = 0;
   video_state.write_position = 0;
   video_state.attribute = 7;
-  video_state.columns = kScreenColumns;
 }
 
 void video_set_position(int row, int column) {

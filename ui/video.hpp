@@ -19,15 +19,10 @@ inline constexpr uint16_t make_cell(uint8_t character, uint8_t attribute) {
 extern uint16_t video_memory[kScreenCells];
 
 // One global record.  write_position is a byte offset ((row x columns +
-// column) x 2); segment 0xB800 on colour, 0xB000 on monochrome; the snow
-// guard is never needed here and stays 0.
+// column) x 2) of the next character written.
 struct VideoState {
   uint16_t write_position = 0;
-  uint16_t video_segment = 0xB800;
   uint16_t attribute = 7;
-  uint16_t status_port = 0x3DA;
-  uint16_t columns = 80;
-  uint16_t snow_guard = 0;
   // The hardware cursor (display page 0) and the shape it shows now.
   uint8_t cursor_row = 0;
   uint8_t cursor_column = 0;
@@ -36,8 +31,7 @@ struct VideoState {
 };
 extern VideoState video_state;
 
-// Sets up the record: colour or monochrome from the terminal, write position
-// 0, attribute 7, 80 columns.
+// Sets up the record: write position 0, attribute 7.
 void video_init();
 
 void video_set_position(int row, int column);

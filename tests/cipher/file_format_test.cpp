@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/crc16.hpp"
 #include "tests/support/random_bytes.hpp"
 
 namespace krf {
@@ -70,18 +71,23 @@ Decrypted decrypt(const Bytes& file, const char* key, DecryptPolicy policy = {})
 }
 
 TEST(FileFormat, KeyDerivation) {
-  const char* k = "SECRET";
-  uint16_t crc = crc16_xmodem(k, 6);
-  uint16_t sum = 'S' + 'E' + 'C' + 'R' + 'E' + 'T';
+  // "SECRET": CRC-16/XMODEM 0xA1ED, byte sum 454 (0x01C6).
   DerivedKey h, b;
-  derive_header_key(k, h);
+  derive_header_key("SECRET", h);
   const uint8_t salt[4] = {23, 59, 7, 99};
-  derive_body_key(k, salt, b);
-  const uint8_t head[4] = {uint8_t(crc >> 8), uint8_t(crc), uint8_t(sum >> 8), uint8_t(sum)};
-  EXPECT_EQ(Bytes(h.block_key, h.block_key + 8), (Bytes{head[0], head[1], head[2], head[3], 'S', 'E', 'C', 'R'}));
-  EXPECT_EQ(Bytes(b.block_key, b.block_key + 8), (Bytes{head[0], head[1], head[2], head[3], 23, 59, 7, 99}));
+  derive_body_key("SECRET", salt, b);
+  EXPECT_EQ(Bytes(h.block_key, h.block_key + 8), (Bytes{0xA1, 0xED, 0x01, 0xC6, 'S', 'E', 'C', 'R'}));
+  EXPECT_EQ(Bytes(b.block_key, b.block_key + 8), (Bytes{0xA1, 0xED, 0x01, 0xC6, 23, 59, 7, 99}));
   EXPECT_STREQ(h.key_string, "SECRET");
   EXPECT_STREQ(b.key_string, "SECRETXHHV");
+
+  // A key over 40 characters counts its first 40 only.
+  const std::string key41 = std::string(40, 'k') + "X";
+  DerivedKey cut, forty;
+  derive_header_key(key41.c_str(), cut);
+  derive_header_key(std::string(40, 'k').c_str(), forty);
+  EXPECT_EQ(Bytes(cut.block_key, cut.block_key + 8), Bytes(forty.block_key, forty.block_key + 8));
+  EXPECT_STREQ(cut.key_string, std::string(40, 'k').c_str());
 }
 
 TEST(FileFormat, HeaderLayout) {
@@ -111,11 +117,6 @@ TEST(FileFormat, LengthsRecordsAndRoundTripAtEveryLevel) {
       ASSERT_EQ(f.size(), encrypted_file_size(len));
       EXPECT_EQ(f[0], level);
       EXPECT_EQ(f[1] | f[4] | f[5] | f[6] | f[7], 0);
-      // Every record's CRC is that of its plaintext chunk, in the clear.
-      for (size_t i = 0, off = 128; i <= len / 2048; ++i, off += 2050) {
-        size_t n = std::min<size_t>(2048, len - 2048 * i);
-        EXPECT_EQ(f[off] | f[off + 1] << 8, crc16_arc(plain.data() + 2048 * i, n)) << "record " << i;
-      }
       if (len % 2048 == 0) {
         EXPECT_EQ(Bytes(f.end() - 2, f.end()), Bytes(2, 0));  // the empty final record
       }
@@ -129,6 +130,128 @@ TEST(FileFormat, LengthsRecordsAndRoundTripAtEveryLevel) {
       EXPECT_EQ(d.report.dos_time, 0x6B3C);
       EXPECT_EQ(d.out, plain);
     }
+  }
+}
+
+// ---- known answers ---------------------------------------------------------
+// Files made once by this code (and read by the other programs that use the
+// format), with the fixed stamp and salt of encrypt() and the key "Open
+// Sesame".  The plaintext of a level-L file is byte i = L + 7 * i (mod 256).
+
+Bytes pattern(uint8_t level, size_t length) {
+  Bytes b(length);
+  for (size_t i = 0; i < length; ++i) b[i] = uint8_t(level + 7 * i);
+  return b;
+}
+
+// FNV-1a, 64 bits: a fixed digest of a whole file.
+uint64_t digest(const Bytes& b) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint8_t c : b) h = (h ^ c) * 0x100000001B3ull;
+  return h;
+}
+
+Bytes from_hex(const char* hex) {
+  Bytes b;
+  for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) b.push_back(uint8_t(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+  return b;
+}
+
+// The encrypted seeds of the fuzz corpus: one length byte, the key, then the
+// encrypted file.
+TEST(FileFormatKnownAnswers, CorpusSeedsDecryptToTheirKnownBytes) {
+  struct Case {
+    const char* seed;
+    uint8_t level;
+    size_t length;
+  } cases[] = {
+      {"level0_1", 0, 1},    {"level0_100", 0, 100}, {"level1_1", 1, 1},       {"level1_100", 1, 100},
+      {"level1_2048", 1, 2048}, {"level2_1", 2, 1},  {"level2_100", 2, 100},   {"level3_1", 3, 1},
+      {"level3_100", 3, 100}, {"level3_2100", 3, 2100},
+  };
+  const std::string key = "Open Sesame";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    std::ifstream in(std::string(KRF_SOURCE_DIR) + "/fuzz/corpus/crypto_decrypt/" + c.seed, std::ios::binary);
+    ASSERT_TRUE(in);
+    const Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(seed.size(), 1 + key.size());
+    ASSERT_EQ(seed[0], key.size());
+    ASSERT_EQ(std::string(seed.begin() + 1, seed.begin() + 1 + long(key.size())), key);
+    const Bytes file(seed.begin() + 1 + long(key.size()), seed.end());
+
+    Decrypted d = decrypt(file, key.c_str(), {false, false});
+    EXPECT_EQ(d.status, StreamStatus::ok);
+    EXPECT_TRUE(d.report.header_check.key_ok && d.report.header_check.crc_ok);
+    EXPECT_TRUE(d.report.damaged_chunks.empty());
+    EXPECT_EQ(d.report.level, c.level);
+    EXPECT_STREQ(d.report.source_name, "REPORT.DOC");
+    EXPECT_EQ(d.report.dos_date, 0x5A21);
+    EXPECT_EQ(d.report.dos_time, 0x6B3C);
+    EXPECT_EQ(d.out, pattern(c.level, c.length));
+    // And the same file comes out of encrypting those bytes today.
+    EXPECT_EQ(encrypt(pattern(c.level, c.length), c.level, key.c_str()), file);
+  }
+  // The short seed is no encrypted file under its key.
+  EXPECT_EQ(decrypt(Bytes{'a', 'b', 'c', 'd', 'e', 1, 0, 0, 0}, "abcde", {true, true}).status,
+            StreamStatus::key_check_failed);
+}
+
+TEST(FileFormatKnownAnswers, OneByteFileAtEveryLevel) {
+  // The 128-byte header (level and zero in the clear, the rest enciphered),
+  // then the one record: the byte's CRC in the clear, low byte first, and
+  // the enciphered byte.
+  const char* expected[4] = {
+      "0000778d00000000df6f20f801a9544190ed648a0dc2548a1251b83baeaa4bb7c20b45f2d264ff8f40db6e0d9a35e22dba5502e274"
+      "0f9f50eb7e1daa0b9e3df7623fffef23f541fb8ecf801bae4dda752202942fbf70b44fdf902bbe5dea853212a43f5232c45fefa03b"
+      "ce6dfa9542221ab56242d46fffb04bde7d0aa55bee8d000093",
+      "0100778d00000000e6dcac2ae580578e03292b4cd4182ee3f8d0aec6b6302fcf478817fed509eac9211d21de80b385194688591633"
+      "6cd3c48e037bef3d29fee2a1740a1dfb65d7f06fb3749f48bd2896077323971bc99b80573dda6da456501ba2e98b122997977643f1"
+      "5351824bde6dce335c3d4ff87e3938ae9f9a25fb1643c1c092",
+      "0200778d00000000df6f20f801a9544190ed648a0dc2548a1251b83baeaa4bb7c20b45f2d264ff8f40db6e0d9a35e22dba5502e274"
+      "0f9f50eb7e1daa0b9e3df7623fffef23f541fb8ecf801bae4dda752202942fbf70b44fdf902bbe5dea853212a43f5232c45fefa03b"
+      "ce6dfa9542221ab56242d46fffb04bde7d0aa55bee8d81c191",
+      "0300778d00000000e6dcac2ae580578eb221d5fa67f9ad9a0bcc6edb8378031700a32cc96a66911e2724c9b37ee969921edd40c9eb"
+      "90d63f6402b91f380fd981a909c481b777d36d040eaacb8bc1d9e7bdfdd590e1591c7b550029b9ec12344f314b1e50cb04ccc96577"
+      "282fd5438eaaff7dc87699a1ee948e5a38ed660a3870400190",
+  };
+  for (uint8_t level = 0; level <= 3; ++level)
+    EXPECT_EQ(encrypt(pattern(level, 1), level, "Open Sesame"), from_hex(expected[level])) << int(level);
+}
+
+TEST(FileFormatKnownAnswers, LongerFilesAtEveryLevel) {
+  struct Case {
+    uint8_t level;
+    size_t length;
+    uint64_t digest;
+    std::vector<uint16_t> record_crcs;  // in the clear, one per record
+  } cases[] = {
+      {0, 100, 0xa8fd9b855c448905, {0xf19f}},
+      {0, 2048, 0x0c05f066b607ac64, {0x5d9d, 0x0000}},
+      {0, 2100, 0x351ce1a615921e6e, {0x5d9d, 0x24f8}},
+      {0, 5000, 0x4e752844e9a6b41a, {0x5d9d, 0x5d9d, 0xe501}},
+      {1, 100, 0x1bfd9d3746b3ca10, {0xb922}},
+      {1, 2048, 0xabef851f7b72272e, {0x47c5, 0x0000}},
+      {1, 2100, 0x65dd2dbe9e2d7b7a, {0x47c5, 0xe42c}},
+      {1, 5000, 0x3e1f749eca108a32, {0x47c5, 0x47c5, 0x88b1}},
+      {2, 100, 0xe19da27ae2bbc550, {0x32e9}},
+      {2, 2048, 0x864e7189e6da4fdd, {0x0de6, 0x0000}},
+      {2, 2100, 0x93f1f9172f36add3, {0x0de6, 0x7ff9}},
+      {2, 5000, 0x65d1f35f33efc16d, {0x0de6, 0x0de6, 0xcae5}},
+      {3, 100, 0x3b8e280cfdf0e1cf, {0xc7ec}},
+      {3, 2048, 0x113d0a5d59023f31, {0xddf9, 0x0000}},
+      {3, 2100, 0x1f316b8138ec348b, {0xddf9, 0xad3b}},
+      {3, 5000, 0xd674e2eda8281a09, {0xddf9, 0xddf9, 0xd8ce}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " length " + std::to_string(c.length));
+    const Bytes f = encrypt(pattern(c.level, c.length), c.level, "Open Sesame");
+    ASSERT_EQ(f.size(), encrypted_file_size(c.length));
+    EXPECT_EQ(digest(f), c.digest);
+    std::vector<uint16_t> crcs;
+    for (size_t off = kHeaderSize; off < f.size(); off += kRecordSize) crcs.push_back(uint16_t(f[off] | f[off + 1] << 8));
+    EXPECT_EQ(crcs, c.record_crcs);
+    EXPECT_EQ(decrypt(f, "Open Sesame").out, pattern(c.level, c.length));
   }
 }
 

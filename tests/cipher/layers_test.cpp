@@ -39,18 +39,32 @@ TEST(Layers, KeyLayerRepeatsTheKeyString) {
   EXPECT_EQ(std::string(b.begin(), b.end()), "ABCDEABCDEAB");
 }
 
-TEST(Layers, KeystreamStartsFromTheSumAndRepeatsWithItsPeriod) {
+TEST(Layers, KeystreamRepeatsWithThePeriodOfItsSum) {
   for (const std::string& k : sample_key_strings()) {
     uint16_t s = key_string_sum(k.c_str());
     size_t p = kKeystreamPeriods[s % 50];
     Bytes b(p + 300, 0);
     xor_keystream_layer(b.size(), k.c_str(), b.data());
-    uint8_t c0 = uint8_t(k[0]), c1 = uint8_t(k[1 % k.size()]);
-    uint8_t acc0 = uint8_t(s + c0), acc1 = uint8_t(acc0 + c1);
-    EXPECT_EQ(b[0], uint8_t(c0 ^ acc0)) << k;
-    EXPECT_EQ(b[1], uint8_t(c1 ^ acc1)) << k;
     for (size_t j = 0; j < 300; ++j) ASSERT_EQ(b[j], b[j + p]) << k << " at " << j;
     EXPECT_NE(Bytes(b.begin(), b.begin() + 300), Bytes(b.begin() + 1, b.begin() + 301)) << k;
+  }
+}
+
+TEST(Layers, KeystreamKnownAnswers) {
+  struct Case {
+    const char* key;
+    uint16_t sum;
+    Bytes first;
+  } cases[] = {
+      {"Sesame", 606, {0xE2, 0x73, 0xFA, 0x8B, 0x3A, 0xD9, 0x5C, 0x11}},
+      {"k", 107, {0xBD, 0x2A, 0xC7, 0x7C, 0xE9, 0x86, 0x33, 0xA8}},
+      {"AAAAF", 330, {0xCA, 0x8D, 0x4C, 0x0F, 0xD2, 0x94, 0x57, 0x16}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(key_string_sum(c.key), c.sum) << c.key;
+    Bytes b(8, 0);
+    xor_keystream_layer(b.size(), c.key, b.data());
+    EXPECT_EQ(b, c.first) << c.key;
   }
 }
 

@@ -6,26 +6,26 @@
 mkdir "$tmp/work" "$tmp/out"
 
 # The cursor's row (and column) in the pane.
+cursor_at() {
+  [ "$(pane '#{cursor_y}')" = "$1" ] && { [ -z "${2:-}" ] || [ "$(pane '#{cursor_x}')" = "$2" ]; }
+}
 wait_cursor() {
-  for _ in $(seq 1 200); do
-    if [ "$(pane '#{cursor_y}')" = "$1" ] && { [ -z "${2:-}" ] || [ "$(pane '#{cursor_x}')" = "$2" ]; }; then
-      return 0
-    fi
-    sleep 0.02
-  done
-  fail "the cursor never reached row $1${2:+ column $2} (at $(pane '#{cursor_y},#{cursor_x}'))"
+  poll cursor_at "$@" || fail "the cursor never reached row $1${2:+ column $2} (at $(pane '#{cursor_y},#{cursor_x}'))"
 }
 # A key, then a wait until the cursor is on the field at that row (and
 # column).
 at() {
   local k="$1"
   shift
-  tm send-keys -t t "$k"
+  send_key "$k"
   wait_cursor "$@"
 }
 # Literal text into the current field, sent at once as a paste would be
 # (doubled letters included).
-text() { tm send-keys -t t -l "$1"; }
+text() {
+  last_key=
+  tm send-keys -t t -l "$1"
+}
 
 start_krf() {
   start_shell
@@ -36,13 +36,13 @@ start_krf() {
 # From an open Encrypt or Decrypt drop-down (where the menu comes back after
 # their commands) to the bar.
 close_drop_down() {
-  tm send-keys -t t Escape
+  send_key Escape
   wait_gone "║ Clear Key  ║"
 }
 quit_krf() {
   close_drop_down
   key Escape "Exit Krypsafe and return to DOS."
-  tm send-keys -t t e
+  send_key e
   wait_for "krf-status=0"
 }
 
@@ -67,7 +67,7 @@ encrypt_typed() {
   at Down $ENC_LEVEL_ROW $ENC_WIPE_COLUMN
   at Enter $ENC_LEVEL_ROW $ENC_LEVEL_COLUMN
   text "$level"
-  tm send-keys -t t F10
+  send_key F10
   wait_for "*** Operation successful! ***"
   wait_for "Clear your default encryption/decryption key from the menu screens."
 }
@@ -90,5 +90,5 @@ decrypt_typed() {
   at Up $DEC_DEST_DIR_ROW
   at C-Home $DEC_DEST_DIR_ROW 8
   text "$dest"
-  tm send-keys -t t F10
+  send_key F10
 }

@@ -19,13 +19,13 @@ cmp -s "$tmp/work/PLAIN.~00" "$tmp/work/damaged.~00" && fail "the copy was not d
 decrypt_typed 'plain.~00' Wrong5 'd:\'
 wait_for "Not the same key as used to encrypt the file or"
 [ -z "$(ls -A "$tmp/out")" ] || fail "a file was created for a wrong key: $(ls -A "$tmp/out")"
-tm send-keys -t t x
+send_key x
 wait_for "Clear your default encryption/decryption key from the menu screens."
 
 # Damaged chunk: the question, N, and nothing is left.
 decrypt_typed 'damaged.~00' Secret1 'd:\'
 wait_for "File Corrupted"
-tm send-keys -t t n
+send_key n
 wait_for "Clear your default encryption/decryption key from the menu screens."
 [ -z "$(ls -A "$tmp/out")" ] || fail "output left after a damaged chunk: $(ls -A "$tmp/out")"
 [ -z "$(ls -A "$tmp/work" | grep -v -x -e plain.txt -e 'PLAIN.~00' -e 'damaged.~00')" ] ||

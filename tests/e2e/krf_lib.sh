@@ -1,13 +1,5 @@
 # Shared by krf's end-to-end scripts.
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
-# Waits until a fixed string has gone from the pane.
-wait_gone() {
-  for _ in $(seq 1 200); do
-    screen_text | grep -qF -- "$1" || return 0
-    sleep 0.02
-  done
-  fail "the pane still shows '$1'"
-}
 # One row of the pane (0-based).
 row() { screen_text | sed -n "$(($1 + 1))p"; }
 # Starts the session: a plain shell in an 80x25 pane, set up before it runs.
@@ -17,6 +9,6 @@ start_shell() {
 }
 # A key, then a wait for what it should show.
 key() {
-  tm send-keys -t t "$1"
+  send_key "$1"
   wait_for "$2"
 }

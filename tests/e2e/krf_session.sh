@@ -34,7 +34,7 @@ key Escape "Mean, median, and other statistical analysis of the selected file."
 wait_gone "║ SelectMenu ║"
 
 # Ctrl+C is only a key: it beeps and krf goes on.
-tm send-keys -t t C-c
+send_key C-c
 key Home "On-Line manual.  Use F1 in specific areas for more information."
 
 # F1: the menu's help pages; Esc back to the menu.
@@ -59,7 +59,7 @@ key Escape "Install/Alter the default configuration of Krypsafe."
 key Down "Retain changes"
 key Up "Load and use the defaults in the local configuration file (KRF.CNF)."
 key Enter "Load Configuration File"
-tm send-keys -t t Enter
+send_key Enter
 wait_gone "Load Configuration File"
 wait_for "Load and use the defaults in the local configuration file (KRF.CNF)."
 tm capture-pane -p -e -t t | sed -n 1p > "$tmp/bar-after"
@@ -69,7 +69,7 @@ grep -q '42m\|;2m' "$tmp/bar-after" || fail "the menu bar is not on green after 
 # Quit / Exit-DOS: Esc closes the drop-down, Esc again goes to Quit, E leaves.
 key Escape "Install/Alter the default configuration of Krypsafe."
 key Escape "Exit Krypsafe and return to DOS."
-tm send-keys -t t e
+send_key e
 wait_for "krf-status=0"
 
 # The shell's screen and cursor are back as they were.

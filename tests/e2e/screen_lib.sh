@@ -4,20 +4,19 @@
 # Starts a session whose pane runs the given shell command once the pane is set up.
 start_session() { new_pane "$1"; }
 # Waits for the pane's program to end; prints its status.
-wait_dead() {
-  local st
-  for i in $(seq 1 300); do
-    if [ "$(pane '#{pane_dead}')" = 1 ]; then
-      st=$(pane '#{pane_dead_status}#{pane_dead_signal}')
-      if [ -n "$st" ]; then
-        echo "$st"
-        return 0
-      fi
-    fi
+dead_status=
+ended() {
+  dead_status=
+  if [ "$(pane '#{pane_dead}')" = 1 ]; then
+    dead_status=$(pane '#{pane_dead_status}#{pane_dead_signal}')
+    [ -n "$dead_status" ] && return 0
     # Debian's tmux sometimes leaves the child unreaped (dead pane, no
     # status) until its server gets a SIGCHLD.
-    [ $((i % 10)) -eq 0 ] && kill -CHLD "$(pane '#{pid}')" 2>/dev/null
-    sleep 0.02
-  done
-  fail "the program did not end"
+    kill -CHLD "$(pane '#{pid}')" 2>/dev/null
+  fi
+  return 1
+}
+wait_dead() {
+  poll ended || fail "the program did not end (waited ${E2E_WAIT_SECONDS} s)"
+  echo "$dead_status"
 }

@@ -17,13 +17,31 @@ fail() {
 }
 screen_text() { tm capture-pane -p -t t; }
 pane() { tm display -p -t t "$1"; }
-# Waits until the pane shows a fixed string (about four seconds at most).
-wait_for() {
-  for _ in $(seq 1 200); do
-    screen_text | grep -qF -- "$1" && return 0
-    sleep 0.02
+# How long any one wait may take.  The machine may be loaded (two cores
+# shared by many builds), so the limit is generous; the polls are frequent,
+# so a wait on a quiet machine ends within a few tens of milliseconds.
+: "${E2E_WAIT_SECONDS:=60}"
+# Runs a command until it succeeds; 1 once the limit has passed.
+poll() {
+  local deadline=$((SECONDS + E2E_WAIT_SECONDS))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
   done
-  fail "the pane never showed '$1'"
+}
+shows() { screen_text | grep -qF -- "$1"; }
+# Waits until the pane shows a fixed string.
+wait_for() { poll shows "$1" || fail "the pane never showed '$1' (waited ${E2E_WAIT_SECONDS} s)"; }
+# Waits until a fixed string has gone from the pane.
+hidden() { ! shows "$1"; }
+wait_gone() { poll hidden "$1" || fail "the pane still shows '$1' (waited ${E2E_WAIT_SECONDS} s)"; }
+# Sends one key by its tmux name.  The same key twice in a row gets a pause
+# in between, so the program never takes the two for one held key.
+last_key=
+send_key() {
+  [ "$1" = "$last_key" ] && sleep 0.3
+  last_key="$1"
+  tm send-keys -t t "$1"
 }
 # Starts session t whose pane runs the shell command once the pane is fully
 # set up (a program that starts at once could otherwise lose its output).

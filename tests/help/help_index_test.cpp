@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_drive.hpp"
+
 namespace krf {
 namespace {
 
@@ -112,14 +114,10 @@ TEST(LoadHelpIndex, ReadsAHostFileIntoTheProgramState) {
   HelpIndex built;
   set_help_record(built, 0, 1, 0);
   set_help_record(built, 1, 20050, 1234);
-  const auto path = std::filesystem::temp_directory_path() / "krf_help_index_test.inx";
-  {
-    File f(std::fopen(path.c_str(), "wb"));
-    std::fwrite(built.bytes.data(), 1, built.bytes.size(), f.get());
-  }
+  test::TempDrive dir("krf_help_index");
+  dir.write("KRF_HM.INX", built.bytes.data(), built.bytes.size());
   reset_help_state();
-  load_help_index(path.c_str());
-  std::filesystem::remove(path);
+  load_help_index(dir.host("KRF_HM.INX").c_str());
   EXPECT_EQ(find_help_page(help_state.index, 20050), 1234u);
   reset_help_state();
   EXPECT_EQ(find_help_page(help_state.index, 20050), std::nullopt);

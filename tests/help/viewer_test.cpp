@@ -82,6 +82,33 @@ TEST_F(ViewerTest, ThreeLocationsPageByPageThenBack) {
   EXPECT_FALSE(help_active());
 }
 
+TEST_F(ViewerTest, PagesFromMemoryAreThePagesOfTheFile) {
+  const std::string text = read_file("HELP/KRF_HM.TXT");
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
+  for (int pass = 0; pass < 3; ++pass) {
+    if (pass == 1) {
+      use_help_text_in_memory(bytes);
+      std::filesystem::remove(host("HELP/KRF_HM.TXT"));  // not read from now on
+    }
+    if (pass == 2) load_help_files(config.help_path);  // back to the (now missing) file
+    look();
+    keys({kKeyPgDn});
+    look();
+    keys({kKeyEsc});
+    view({500, 501});
+  }
+  ASSERT_EQ(shots().size(), 6u);
+  EXPECT_EQ(page_line(0, 0), "Page one");
+  EXPECT_EQ(page_line(1, 0), "Page two hi plain bg");
+  // The page area, characters and colours, the same from memory as from
+  // the file (the status line below names the free memory, which may move).
+  for (size_t n : {size_t(0), size_t(1)})
+    EXPECT_TRUE(std::equal(shots()[n].cells.begin(), shots()[n].cells.begin() + 23 * kScreenColumns,
+                           shots()[n + 2].cells.begin()))
+        << shot_dump(n) << shot_dump(n + 2);
+  EXPECT_NE(page_line(4, 0), "Page one");  // the file is gone and memory was let go
+}
+
 TEST_F(ViewerTest, EndPgDnHomePgUpEsc) {
   for (KeyCode k : {kKeyEnd, kKeyPgDn, kKeyHome, kKeyPgUp}) {
     keys({k});

@@ -1,4 +1,5 @@
-// A temporary host tree mapped as drive C: for the DOS layer's tests.
+// A temporary host tree mapped as drive C: for the DOS layer's tests, with
+// helpers for the kinds of entries a host tree can hold.
 #pragma once
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -6,38 +7,26 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/dos_drives.hpp"
+#include "tests/support/temp_drive.hpp"
 
 namespace krf::test {
 
 class DosTree : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/krf_dosfs_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    dos_reset("C=" + root, root);
-  }
   void TearDown() override {
     if (socket_fd >= 0) ::close(socket_fd);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 
-  std::string host(const std::string& rel) const { return root + "/" + rel; }
+  std::string host(const std::string& rel) const { return drive.host(rel); }
 
-  void file(const std::string& rel, const std::string& content = "x") const {
-    std::ofstream(host(rel), std::ios::binary) << content;
-  }
-  void dir(const std::string& rel) const { std::filesystem::create_directories(host(rel)); }
+  void file(const std::string& rel, const std::string& content = "x") const { drive.write(rel, content); }
+  void dir(const std::string& rel) const { drive.make_dir(rel); }
   void fifo(const std::string& rel) const { ASSERT_EQ(::mkfifo(host(rel).c_str(), 0666), 0); }
   void link(const std::string& target, const std::string& rel) const {
     ASSERT_EQ(::symlink(target.c_str(), host(rel).c_str()), 0);
@@ -52,12 +41,10 @@ class DosTree : public ::testing::Test {
     std::strcpy(addr.sun_path, p.c_str());
     ASSERT_EQ(::bind(socket_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   }
-  std::string slurp(const std::string& rel) const {
-    std::ifstream in(host(rel), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string slurp(const std::string& rel) const { return drive.read(rel); }
 
-  std::string root;
+  TempDrive drive{"krf_dosfs"};
+  const std::string& root = drive.root();
   int socket_fd = -1;
 };
 

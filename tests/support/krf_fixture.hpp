@@ -5,13 +5,9 @@
 // (queue Ctrl+X where the look should happen).  F1 opens the real viewer.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +19,7 @@
 #include "platform/dos_drives.hpp"
 #include "platform/term_cp437.hpp"
 #include "tests/support/screen_test.hpp"
+#include "tests/support/temp_drive.hpp"
 #include "ui/video.hpp"
 #include "ui/window.hpp"
 
@@ -32,10 +29,7 @@ class KrfScreenTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    char tmpl[] = "/tmp/krf_shell_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    dos_reset("C=" + root, root);
+    drive.map();
     key_input_reset_all();
     operation_state_reset();
     reset_config_state();
@@ -50,8 +44,6 @@ class KrfScreenTest : public ScreenTest {
   void TearDown() override {
     key_input_reset_all();
     ScreenTest::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 
   // Keys in order; a key equal to the one before it gets a pause in
@@ -67,18 +59,12 @@ class KrfScreenTest : public ScreenTest {
   void look() { term.queue_key(kKeyCtrlX); }
 
   // ---- files in the temporary drive ----
-  std::string host(const std::string& rel) const { return root + "/" + rel; }
-  void write_file(const std::string& rel, const std::string& bytes) const {
-    std::ofstream(host(rel), std::ios::binary) << bytes;
-  }
-  std::string read_file(const std::string& rel) const {
-    std::ifstream in(host(rel), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string host(const std::string& rel) const { return drive.host(rel); }
+  void write_file(const std::string& rel, const std::string& bytes) const { drive.write(rel, bytes); }
+  std::string read_file(const std::string& rel) const { return drive.read(rel); }
   std::vector<std::string> dir_names() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(root)) names.push_back(e.path().filename());
-    return names;
+    const auto names = drive.names();
+    return {names.begin(), names.end()};
   }
   static std::string image_of(const ConfigRecord& r) {
     uint8_t img[kConfigRecordSize];
@@ -113,7 +99,8 @@ class KrfScreenTest : public ScreenTest {
     return out;
   }
 
-  std::string root;
+  test::TempDrive drive{"krf_shell"};
+  const std::string& root = drive.root();
 };
 
 }  // namespace krf

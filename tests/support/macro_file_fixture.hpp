@@ -1,10 +1,6 @@
 // Key-input tests with a macro file: a temporary directory mounted as the
 // current drive, and helpers that write records into KRF.MAC there.
 #pragma once
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -13,6 +9,7 @@
 #include "macros/macro_record.hpp"
 #include "platform/dos_drives.hpp"
 #include "tests/support/dialog_fixture.hpp"
+#include "tests/support/temp_drive.hpp"
 
 namespace krf {
 
@@ -20,14 +17,10 @@ class MacroFileTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    char pattern[] = "/tmp/krf_macros_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    dos_reset("C=" + dir, dir);
+    drive.map();
   }
   void TearDown() override {
     dos_init();
-    std::filesystem::remove_all(dir);
     DialogTest::TearDown();
   }
 
@@ -48,8 +41,7 @@ class MacroFileTest : public DialogTest {
     std::vector<uint8_t> all;
     for (const auto& r : records) all.insert(all.end(), r.begin(), r.end());
     all.resize(all.size() - cut);
-    std::ofstream(dir + "/KRF.MAC", std::ios::binary).write(reinterpret_cast<const char*>(all.data()),
-                                                            std::streamsize(all.size()));
+    drive.write("KRF.MAC", all.data(), all.size());
   }
 
   // The next n keys from get_key.
@@ -59,7 +51,8 @@ class MacroFileTest : public DialogTest {
     return out;
   }
 
-  std::string dir;
+  test::TempDrive drive{"krf_macros"};
+  const std::string& dir = drive.root();
 };
 
 }  // namespace krf

@@ -165,7 +165,6 @@ TEST_F(KeysTest, BeepHonoursTheSoundSetting) {
   EXPECT_EQ(term.bells(), 1);
   EXPECT_GE(clock_ticks() - start, 1u);
   EXPECT_LE(clock_ticks() - start, 2u);
-  EXPECT_EQ(input_state.speaker_divisor, 1193180 / 350);
 }
 
 TEST_F(KeysTest, CursorShapesFollowTheDisplay) {

@@ -301,13 +301,11 @@ TEST_F(WindowTest, HelpContextHoldsAtMost25Locations) {
   EXPECT_EQ(ui_state.help.locations[24], 124);
 }
 
-TEST_F(WindowTest, MonochromeTerminalGivesTheMonochromeVideoRecord) {
+TEST_F(WindowTest, MonochromeTerminalGivesTheMonochromeCursor) {
   term.set_colour(false);
   Window w;
   window_open(w, 0, 0, 2, 2, open_plain, frame_double, 7, 7);
   EXPECT_FALSE(is_colour_mode());
-  EXPECT_EQ(video_state.video_segment, 0xB000);
-  EXPECT_EQ(video_state.snow_guard, 0);
   cursor_block();
   EXPECT_EQ(ui_state.cursor_end_line, 13);
 }
