@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "common/io_faults.hpp"
+#include "common/pending_file.hpp"
 #include "config/config_record.hpp"
 #include "cipher/file_format.hpp"
 #include "tests/engine/engine_fixture.hpp"
@@ -193,6 +194,13 @@ TEST_F(EngineTest, UnusableSourcesAreRefusedInTheWindowWithoutBlocking) {
 }
 
 TEST_F(EngineTest, AbandonAnsweredNoGoesOnThenYesLeavesNothing) {
+  // Where unnamed files can be made the output has no name at all until it
+  // is whole; on a file system without them it has a hidden one, which lets
+  // this test see that the run went on writing after N.
+  pending_files_use_hidden_names(true);
+  struct Restore {
+    ~Restore() { pending_files_use_hidden_names(false); }
+  } restore;
   put("REPORT.DOC", pattern(5 * kMiB));
   screen.queue_keys({'x'});
   screen.queue_pause_ticks(1);
@@ -478,7 +486,7 @@ TEST_F(EngineTest, AnOldFileAgreedToBeErasedStaysUntilTheNewOneIsWhole) {
     // Mid-run, at the question, the old file was there as it was.
     ASSERT_EQ(listings().size(), 1u);
     EXPECT_EQ(listings()[0].at(dest), 3u);
-    EXPECT_EQ(listings()[0].size(), 3u);  // source, old file, the hidden new one
+    EXPECT_EQ(listings()[0].size(), 2u);  // source and old file: the new one has no name yet
     if (c.result) {
       const std::string out = slurp(dest);
       ASSERT_EQ(out.size(), data.size());

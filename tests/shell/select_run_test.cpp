@@ -122,13 +122,13 @@ TEST_F(SelectRunTest, EscInTheListingStops) {
 TEST_F(SelectRunTest, StatisticsOfTheHighlightedFile) {
   write_file("a.txt", "alpha");
   write_file("b.txt", "beta");
-  keys({kKeyF10, 't', kKeyEnter, kKeyCtrlX, kKeyEnter});
+  keys({kKeyF10, 't', kKeyEnter, kKeyCtrlX, kKeyEsc});
   EXPECT_TRUE(run_command(401));
   EXPECT_EQ(menu_code, 401);
   EXPECT_TRUE(term.script_empty());
   EXPECT_STREQ(statistics_name, "B.TXT");
   ASSERT_EQ(shots().size(), 1u);
-  EXPECT_NE(shot_dump(0).find("C:\\B.TXT"), std::string::npos) << shot_dump(0);
+  EXPECT_NE(shot_dump(0).find("4 characters in:  C:\\B.TXT"), std::string::npos) << shot_dump(0);
 }
 
 }  // namespace
