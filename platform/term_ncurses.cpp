@@ -18,6 +18,7 @@
 #include <cwchar>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/pending_file.hpp"
@@ -186,7 +187,9 @@ bool NcursesBackend::open(std::string* error) {
   decoder_add_sequence(decoder_, capability("kend"), 0x4F00);
   cursor_block_ = capability("Ss").empty() ? "" : "\x1b[2 q";
   cursor_underline_ = capability("Ss").empty() ? "" : "\x1b[4 q";
-  cursor_reset_ = capability("Se");
+  // Se of many terminfo entries sets a steady block rather than the user's
+  // own shape: DECSCUSR 0 gives the terminal's default back.
+  cursor_reset_ = capability("Ss").empty() ? capability("Se") : "\x1b[0 q";
   mouse_reports_ = !capability("kmous").empty();
   mouse_.present = mouse_reports_;
 
@@ -316,7 +319,16 @@ void NcursesBackend::draw() {
     char line[160];
     std::snprintf(line, sizeof line, "Krypsafe needs a window of at least 80x25 characters (this one is %dx%d).",
                   COLS, LINES);
-    mvaddnstr(0, 0, line, COLS > 1 ? COLS - 1 : 1);
+    // Word-wrapped to the window's width, so a narrow window shows it whole.
+    const int width = COLS > 1 ? COLS - 1 : 1;
+    std::string_view rest(line);
+    for (int row = 0; row < LINES && !rest.empty(); ++row) {
+      size_t take = rest.size() <= size_t(width) ? rest.size() : rest.rfind(' ', size_t(width));
+      if (take == std::string_view::npos || take == 0) take = std::min(rest.size(), size_t(width));
+      mvaddnstr(row, 0, rest.data(), int(take));
+      rest.remove_prefix(take);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
     curs_set(0);
     refresh();
     notice_shown_ = true;

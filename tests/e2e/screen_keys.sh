@@ -147,9 +147,10 @@ while IFS='|' read -r hex code; do
 done <<<"$keys"
 flush_group
 
-# Smaller than 80x25: a one-line notice and nothing else; back: the screen.
+# Smaller than 80x25: a notice and nothing else; back: the screen.
 tm resize-window -t t -x 60 -y 20
 wait_for "needs a window of at least 80x25"
+wait_for "is 60x20)."   # the whole notice, wrapped to the narrow window
 screen_text | grep -q "╔" && fail "frame characters shown on a terminal that is too small"
 tm resize-window -t t -x 100 -y 30
 wait_for "► Key Echo ◄"
