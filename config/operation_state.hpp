@@ -27,7 +27,6 @@ struct OperationState {
   char encrypt_source_name[kNameField] = {};
   char encrypt_dest_name[kNameField] = {};
   char decrypt_source_name[kNameField] = {};
-  EncryptedFileHeader header;             // the working header of the current run
   CipherLevel encrypt_level = kLevelProp;
   CipherLevel decipher_level = kLevelDes;  // set from each header read
   uint16_t timing_done = 0;                // 1 once the throughput has been measured

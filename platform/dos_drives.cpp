@@ -10,6 +10,7 @@
 
 #include "platform/dos_names.hpp"
 #include "platform/dos_scan.hpp"
+#include "platform/clock.hpp"
 
 namespace krf {
 
@@ -363,9 +364,9 @@ DosTime dos_time_of(const timespec& t) {
 }
 
 DosTime dos_get_time() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return dos_time_of(now);
+  // The program's clock: the local wall clock, or the tests' virtual one.
+  const uint32_t h = clock_day_hundredths();
+  return DosTime{uint8_t(h / 360000), uint8_t(h / 6000 % 60), uint8_t(h / 100 % 60), uint8_t(h % 100)};
 }
 
 }  // namespace krf

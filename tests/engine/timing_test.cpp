@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "config/operation_state.hpp"
+#include "platform/clock.hpp"
 #include "tests/support/recording_backend.hpp"
 #include "tests/support/dialog_fixture.hpp"
 
@@ -68,11 +69,17 @@ TEST(Timing, StopwatchAcrossMidnight) {
   EXPECT_EQ(hundredths_between(100, 250), 150);
   EXPECT_EQ(hundredths_between(8639990, 10), 20);  // 23:59:59.90 to 00:00:00.10
   EXPECT_EQ(hundredths_between(8639999, 8639999), 0);
-  const int32_t now = hundredths_now();
-  EXPECT_GE(now, 0);
-  EXPECT_LT(now, 8640000);
+}
+
+TEST(Timing, StopwatchReadsTheTimeOfDay) {
+  // 23:59:59.50 on the virtual clock; 1.2 s later it is past midnight.
+  clock_set_virtual(0x10000, 8639950);
+  EXPECT_EQ(hundredths_now(), 8639950);
   EXPECT_EQ(stopwatch(0), 0);
-  EXPECT_GE(stopwatch(1), 0);
+  clock_advance_ms(1200);
+  EXPECT_EQ(hundredths_now(), 70);
+  EXPECT_EQ(stopwatch(1), 120);
+  clock_set_real();
 }
 
 }  // namespace
