@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(AroundTheLine, PostwrapRoundTrip,
 
 TEST_F(PostwrapTool, OneAndFortyFiveByteSourcesGiveTheirLines) {
   const std::string zero_chars(60, '`');
-  const std::string zero_line = hex4(crc16_arc((zero_chars + "\r\n").data(), 62)) + zero_chars + "\r\n";
+  // A line of zero bytes: 60 backquotes and CR LF, whose CRC-16/ARC is 44b6.
+  const std::string zero_line = "44b6" + zero_chars + "\r\n";
 
   put("one", "A");
   ASSERT_EQ(run({"e", "one", "one.txt"}).status, 1);
