@@ -73,8 +73,16 @@ void command_loop() {
 
 namespace {
 
-// The statistics screen of one file.
-void show_statistics_of(const char* path) { show_file_statistics_at(path); }
+// The statistics screen of the file in statistics_dir and statistics_name,
+// or the box that says it is not there.
+void statistics_of_chosen_file() {
+  char path[kFullPathSize];
+  join_path(path, statistics_dir, statistics_name);
+  if (file_exists(path))
+    show_file_statistics_at(path);
+  else
+    report_file_not_found(path);
+}
 
 // The mode's working strings.
 struct ModeFields {
@@ -164,22 +172,12 @@ void choose_for_statistics() {
   char name[13];
   entry_name(file_list.entries[index], name);
   std::snprintf(statistics_name, sizeof statistics_name, "%s", name);
-  char path[kFullPathSize];
-  join_path(path, statistics_dir, statistics_name);
-  if (file_exists(path))
-    show_statistics_of(path);
-  else
-    report_file_not_found(path);
+  statistics_of_chosen_file();
 }
 
 void typed_statistics_run() {
   if (ask_statistics_file() == kKeyEsc) return;
-  char path[kFullPathSize];
-  join_path(path, statistics_dir, statistics_name);
-  if (file_exists(path))
-    show_statistics_of(path);
-  else
-    report_file_not_found(path);
+  statistics_of_chosen_file();
 }
 
 bool run_install_screen(uint16_t code) {
