@@ -2,8 +2,20 @@
 
 include(GoogleTest OPTIONAL RESULT_VARIABLE _krf_have_gtest_module)
 
+# The outside tools, each found once here: GoogleTest for the tests, Google
+# Benchmark for bench/, OpenSSL (DES, for the block cipher's peer test and
+# benchmark only: the programs never link it).
 if(KRF_TESTS)
   find_package(GTest REQUIRED)
+endif()
+if(KRF_BENCH AND NOT KRF_FUZZ)
+  find_package(benchmark REQUIRED)
+endif()
+if(KRF_TESTS OR KRF_BENCH)
+  find_package(OpenSSL)
+  if(NOT OPENSSL_FOUND)
+    message(STATUS "OpenSSL not found: the DES peer test and bench_crypto are not built")
+  endif()
 endif()
 
 # krf_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
@@ -47,7 +59,6 @@ endfunction()
 # krf_add_bench(name SOURCES b.cpp LIBS lib1)
 function(krf_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()
