@@ -21,9 +21,10 @@ only_files() {
 krf_pid() { pgrep -P "$(pane '#{pane_pid}')"; }
 
 # ---- 1. SIGTERM at the abandon question.
-# Large enough that DES+CBC runs for seconds even on a fast machine.
-head -c $((96 * 1024 * 1024)) /dev/urandom > "$tmp/work/large.bin"
-cp "$tmp/work/large.bin" "$tmp/large.copy"
+# Large enough that DES+CBC runs for several seconds even on a fast machine
+# (a key pressed as soon as the progress shows is seen long before the end).
+head -c $((192 * 1024 * 1024)) /dev/urandom > "$tmp/work/large.bin"
+sum=$(cksum < "$tmp/work/large.bin")
 
 start_krf
 key e "Select the file to encrypt from a directory listing using a color bar."
@@ -48,15 +49,17 @@ pid=$(krf_pid)
 [ -n "$pid" ] || fail "no krf process under the pane's shell"
 kill -TERM "$pid"
 wait_for "krf-status="
+# Ended by the signal, as an unhandled SIGTERM would end it.
+shows "krf-status=143" || fail "krf did not end by SIGTERM"
 kill -0 "$pid" 2>/dev/null && fail "krf is still running after SIGTERM"
 [ "$(pane '#{alternate_on}')" = 0 ] || fail "the terminal was left on the program's screen"
 only_files "$tmp/work" large.bin
-cmp -s "$tmp/work/large.bin" "$tmp/large.copy" || fail "the source changed"
+[ "$(cksum < "$tmp/work/large.bin")" = "$sum" ] || fail "the source changed"
 # The shell has the terminal back as it was: it echoes and reads whole lines.
 tm send-keys -t t "echo back-\$((40 + 2))" Enter
 wait_for "back-42"
 wait_for 'sh$ echo back-$((40 + 2))'
-rm "$tmp/work/large.bin" "$tmp/large.copy"
+rm "$tmp/work/large.bin"
 
 # ---- 2. Y at "OK to erase", then N at "File Corrupted".
 head -c 3000000 /dev/urandom > "$tmp/work/plain.txt"
