@@ -6,7 +6,8 @@
 #    back to the shell.
 # 2. Y at "OK to erase" for an existing destination, then N at "File
 #    Corrupted" while decrypting a file damaged in the middle: the old
-#    destination file is still there with its old bytes, and nothing else is.
+#    destination file is still there with its old bytes, and nothing else is;
+#    the same when krf is killed with SIGTERM at that question.
 krf="$1"
 . "$(dirname "$0")/forms_lib.sh"
 
@@ -86,5 +87,15 @@ wait_for "Clear your default encryption/decryption key from the menu screens."
 only_files "$tmp/out" PLAIN.TXT
 cmp -s "$tmp/out/PLAIN.TXT" "$tmp/old.copy" || fail "the old destination file was changed"
 only_files "$tmp/work" PLAIN.~00 plain.txt
-quit_krf
+
+# ---- 3. The same, but SIGTERM at "File Corrupted": the old file stays too.
+decrypt_typed 'plain.~00' "Damaged42" 'd:\'
+wait_for "OK to erase D:\\PLAIN.TXT (Y/N)?"
+send_key y
+wait_for "File Corrupted"
+kill -TERM "$(krf_pid)"
+wait_for "krf-status=143"
+only_files "$tmp/out" PLAIN.TXT
+cmp -s "$tmp/out/PLAIN.TXT" "$tmp/old.copy" || fail "the old destination file was changed by the killed run"
+only_files "$tmp/work" PLAIN.~00 plain.txt
 echo ok
