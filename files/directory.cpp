@@ -53,14 +53,14 @@ void first_call_set_up(const char* mask) {
   for (int d = 0; d < 26; ++d) {
     const char letter = char('A' + d);
     drive_specs[d][0] = '\0';
-    std::string spec;
+    std::string search;
     if (d < 2) {
       // The floppy drives are never touched here.
-      spec = std::string(1, letter) + ":\\" + mask;
-    } else if (dos_full_path(std::string(1, letter) + ":" + mask, spec) != DosErr::ok) {
+      search = std::string(1, letter) + ":\\" + mask;
+    } else if (dos_full_path(std::string(1, letter) + ":" + mask, search) != DosErr::ok) {
       continue;
     }
-    if (spec.size() < kDriveSpecField) copy_field(drive_specs[d], kDriveSpecField, spec);
+    if (search.size() < kDriveSpecField) copy_field(drive_specs[d], kDriveSpecField, search);
   }
   set_up = true;
 }
