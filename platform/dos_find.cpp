@@ -1,9 +1,11 @@
 #include "platform/dos_find.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/dos_attrib.hpp"
 #include "platform/dos_drives.hpp"
@@ -19,9 +21,10 @@ bool wanted(uint8_t attrib, uint8_t mask) {
   return (attrib & special & ~mask) == 0;
 }
 
-bool entry_of(const std::string& host_path, std::string name, bool hidden, DosDirEntry& out) {
+// The entry for host_name in the directory open as dir_fd (links followed).
+bool entry_of(int dir_fd, const char* host_name, std::string name, bool hidden, DosDirEntry& out) {
   struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0) return false;
+  if (::fstatat(dir_fd, host_name, &st, 0) != 0) return false;
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
   out.name = std::move(name);
   out.attrib = dos_attrib_of(st, hidden);
@@ -42,6 +45,15 @@ DosErr dos_list(std::string_view filespec, uint8_t attrib_mask, std::vector<DosD
   std::vector<HostEntry> entries;
   if (const DosErr se = dos_scan_dir(host_dir, entries); se != DosErr::ok) return se;
   out.reserve(entries.size());
+  // Each entry is looked up relative to the open directory, not by walking
+  // its whole path again.
+  struct DirFd {
+    int fd;
+    ~DirFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } dir{::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0) return dos_error_from_errno(errno);
 
   std::string full;
   dos_full_path(filespec, full);
@@ -49,7 +61,7 @@ DosErr dos_list(std::string_view filespec, uint8_t attrib_mask, std::vector<DosD
   if (!at_root && (attrib_mask & kDosAttrDirectory)) {
     for (const char* dot : {".", ".."}) {
       DosDirEntry d;
-      if (dos_match(pattern, dot) && entry_of(host_join(host_dir, dot), dot, false, d) && wanted(d.attrib, attrib_mask))
+      if (dos_match(pattern, dot) && entry_of(dir.fd, dot, dot, false, d) && wanted(d.attrib, attrib_mask))
         out.push_back(std::move(d));
     }
   }
@@ -57,7 +69,7 @@ DosErr dos_list(std::string_view filespec, uint8_t attrib_mask, std::vector<DosD
   for (auto& h : entries) {
     if (!dos_match(pattern, h.shown)) continue;
     DosDirEntry d;
-    if (!entry_of(host_join(host_dir, h.host), std::move(h.shown), h.host.front() == '.', d)) continue;
+    if (!entry_of(dir.fd, h.host.c_str(), std::move(h.shown), h.host.front() == '.', d)) continue;
     if (wanted(d.attrib, attrib_mask)) out.push_back(std::move(d));
   }
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(dots), out.end(),
