@@ -21,6 +21,7 @@
 #include "platform/dos_drives.hpp"
 #include "tests/support/recording_backend.hpp"
 #include "tests/support/dialog_fixture.hpp"
+#include "tests/support/temp_drive.hpp"
 
 namespace krf {
 
@@ -29,10 +30,7 @@ class EngineTest : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     term_set_backend(&screen);
-    char tmpl[] = "/tmp/krf_engine_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root() = tmpl;
-    dos_reset("C=" + root(), root());
+    root() = drive.root();
     engine_tuning = EngineTuning{};
     listings().clear();
     KeyHooks h = program_key_hooks();
@@ -48,11 +46,12 @@ class EngineTest : public DialogTest {
   void TearDown() override {
     io_fault_disarm();
     engine_tuning = EngineTuning{};
-    std::error_code ec;
-    std::filesystem::remove_all(root(), ec);
     DialogTest::TearDown();
   }
 
+  test::TempDrive drive{"krf_engine"};  // C: and the current directory
+
+  // The drive's host directory, for the static look() taken on F1.
   static std::string& root() {
     static std::string r;
     return r;

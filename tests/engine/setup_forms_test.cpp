@@ -12,6 +12,7 @@
 #include "config/operation_state.hpp"
 #include "platform/dos_drives.hpp"
 #include "tests/support/form_fixture.hpp"
+#include "tests/support/temp_drive.hpp"
 
 namespace krf {
 namespace {
@@ -26,27 +27,18 @@ class SetupFormTest : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    char tmpl[] = "/tmp/krf_forms_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    dos_reset("C=" + root, root);
     for (char* dir : {operation_state.encrypt_source_dir, operation_state.encrypt_dest_dir,
                       operation_state.decrypt_source_dir, operation_state.decrypt_dest_dir})
       std::strcpy(dir, "C:\\");
   }
-  void TearDown() override {
-    FormTest::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-  void touch(const std::string& rel) const { std::ofstream(root + "/" + rel) << "x"; }
+  void touch(const std::string& rel) const { drive.write(rel, "x"); }
   void type(const std::string& text) {
     std::vector<KeyCode> keys;
     for (char c : text) keys.push_back(KeyCode(uint8_t(c)));
     queue(keys);
   }
 
-  std::string root;
+  test::TempDrive drive{"krf_forms"};
 };
 
 bool ten_letters(const std::string& key) {
@@ -231,7 +223,7 @@ TEST_F(SetupFormTest, LevelAndYesNoFields) {
 // not when the same directory is entered again.
 TEST_F(SetupFormTest, NewDestinationDirectoryMakesANewName) {
   touch("REPORT.~00");
-  std::filesystem::create_directory(root + "/out");
+  drive.make_dir("out");
   std::strcpy(operation_state.key, "secret");
   std::strcpy(operation_state.encrypt_source_name, "REPORT.DOC");
   // From the destination name up to the destination directory (3 Ups),
