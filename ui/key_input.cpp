@@ -235,6 +235,9 @@ void idle() {
 
 KeyCode get_key() {
   MacroState& s = macro_state;
+  // Macros started in this call without a key given back: a macro made only
+  // of macro keys (its own, say) would otherwise replay for ever.
+  int macros_started = 0;
   for (;;) {
     // Wait.  An empty queue starts again at slot 0 even when raw input is
     // already waiting, so keys are never dropped behind a used-up queue.
@@ -270,7 +273,15 @@ KeyCode get_key() {
         macro_key = upcase(!queue_empty() ? s.queue[s.read_index++] : macro_prefix_prompt());
       if (s.recording) continue;  // not recorded, not played
       if (k == kKeyCtrlO && macro_key == kKeyEsc) continue;
-      if (hooks.find_macro && hooks.find_macro(macro_key, macro_file_name)) macro_play(macro_key);
+      if (hooks.find_macro && hooks.find_macro(macro_key, macro_file_name)) {
+        if (++macros_started > kMaxMacroStarts) {
+          // A runaway macro: stopped as Ctrl+Q would stop it, with the beep.
+          stop_playback();
+          beep();
+          continue;
+        }
+        macro_play(macro_key);
+      }
       continue;
     }
 

@@ -26,6 +26,9 @@ struct MacroRecord {
 
 inline constexpr int kKeyQueueSlots = 1999;
 inline constexpr int kBlankerTicks = 5460;  // five minutes
+// Macros one get_key may start before a key comes of them; past it the
+// macro is taken to run away (it holds its own key) and playback stops.
+inline constexpr int kMaxMacroStarts = 64;
 
 // The key-input and macro state: one global record.
 struct MacroState {

@@ -109,6 +109,23 @@ TEST_F(KeyInputTest, CtrlQStopsPlaybackAndDropsWaitingInput) {
   EXPECT_EQ(macro_state.playback, 0);
 }
 
+TEST_F(KeyInputTest, MacroThatOnlyReplaysItselfIsStopped) {
+  // Shift+F1 holds only Shift+F2 and Shift+F2 only Shift+F1: no key would
+  // ever come of them.  Playback stops with a beep, and the next key typed
+  // after that is the one the screen gets.
+  write_file({record(key_shift_f(1), {key_shift_f(2)}), record(key_shift_f(2), {key_shift_f(1)})});
+  term.queue_key(key_shift_f(1));
+  term.queue_pause_ticks(1);
+  term.queue_key('k');
+  EXPECT_EQ(get_key(), 'k');
+  EXPECT_EQ(term.bells(), 1);
+  EXPECT_EQ(macro_state.playback, 0);
+  // A macro that starts another which gives keys still plays whole.
+  write_file({record(key_shift_f(1), {key_shift_f(2), 'b'}), record(key_shift_f(2), {'a'})});
+  term.queue_key(key_shift_f(1));
+  EXPECT_EQ(get_key(), 'a');
+}
+
 TEST_F(KeyInputTest, GlobalKeysNeverReachTheScreen) {
   term.queue_keys({kKeyCtrlX, kKeyF1, kKeyAltEquals, 'q'});
   EXPECT_EQ(get_key(), 'q');
