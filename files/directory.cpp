@@ -14,8 +14,8 @@
 #include "platform/dos_find.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/paths.hpp"
+#include "ui/key_input.hpp"
 #include "ui/keys.hpp"
-#include "ui/look.hpp"
 #include "ui/message_box.hpp"
 #include "ui/services.hpp"
 #include "ui/video.hpp"
@@ -147,14 +147,10 @@ void read_directory(const std::string& drive, const std::string& dir, const std:
                     const std::string& ext) {
   ScopedUiState saved_ui;
   Window w;
-  window_open(w, 11, 29, 13, 49, open_plain, frame_double,
-              make_attr(ui_look.secondary_background, ui_look.border_text_color),
-              make_attr(ui_look.secondary_background, ui_look.main_text_color));
-  window_set_title(w, "\x10 Reading \x11");
+  open_small_box(w, 11, 29, 13, 49, "\x10 Reading \x11", "  Please wait...");
   window_show(w);
   cursor_underline();
   cursor_show();
-  screen_write("  Please wait...");
   video_present(true);
 
   clear_file_list();
@@ -277,9 +273,9 @@ int browse_directory(char mode, const char* mask, char* path, char* chosen) {
     previous_dir = parts.dir;
     if (index >= file_list.first_drive) {
       const int current = parts.drive[0] - 'A';
-      const std::string spec = dos_compose_path(parts);
-      if (current >= 0 && current < 26 && spec.size() < kDriveSpecField)
-        copy_field(drive_specs[current], kDriveSpecField, spec);
+      const std::string search = dos_compose_path(parts);
+      if (current >= 0 && current < 26 && search.size() < kDriveSpecField)
+        copy_field(drive_specs[current], kDriveSpecField, search);
       const char letter = char(e.line[0] & ~0x20);
       const int chosen_drive = letter - 'A';
       std::string next = chosen_drive >= 0 && chosen_drive < 26 ? drive_specs[chosen_drive] : "";

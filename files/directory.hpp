@@ -10,7 +10,7 @@
 
 namespace krf {
 
-// Longest search specification kept per drive ("C:\DOCS\*.*").
+// Longest search path kept per drive, mask included ("C:\DOCS\*.*").
 inline constexpr size_t kDriveSpecField = 80;  // 79 characters and a NUL
 // The directory kept between calls: drive, directory and a final backslash.
 inline constexpr size_t kBrowseDirField = 61;  // 60 characters and a NUL

@@ -10,8 +10,8 @@
 #include "config/config_file.hpp"
 #include "files/directory.hpp"
 #include "files/file_list.hpp"
+#include "ui/key_input.hpp"
 #include "ui/keys.hpp"
-#include "ui/look.hpp"
 #include "ui/message_box.hpp"
 #include "ui/services.hpp"
 #include "ui/video.hpp"
@@ -99,14 +99,10 @@ void sort_file_list_quietly(char key) {
 void sort_file_list(char key) {
   ScopedUiState saved_ui;
   Window w;
-  window_open(w, 11, 29, 13, 49, open_plain, frame_double,
-              make_attr(ui_look.secondary_background, ui_look.border_text_color),
-              make_attr(ui_look.secondary_background, ui_look.main_text_color));
-  window_set_title(w, "\x10 Sorting \x11");
+  open_small_box(w, 11, 29, 13, 49, "\x10 Sorting \x11", "  Please wait...");
   window_show(w);
   cursor_underline();
   cursor_show();
-  screen_write("  Please wait...");
   video_present(true);
   sort_file_list_quietly(key);
   window_hide(w);
