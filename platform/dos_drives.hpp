@@ -11,7 +11,7 @@
 // Paths take an optional drive letter and colon, and '\' or '/' between
 // components.  "." and ".." are worked out in the DOS name space and never
 // climb above a drive's root.  Each component is matched against the names a
-// directory shows (8.3 names and NAME~N.EXT aliases) and against the real host
+// directory shows (8.3 names and their NAME~CODE.EXT aliases) and against the real host
 // names, ignoring case.  A string is read up to its first NUL.
 #pragma once
 #include <array>

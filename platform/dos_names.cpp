@@ -1,7 +1,7 @@
 #include "platform/dos_names.hpp"
 
 #include <algorithm>
-#include <numeric>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -92,6 +92,47 @@ void alias_parts(std::string_view host, std::string& stem, std::string& ext) {
 
 }  // namespace
 
+namespace {
+
+// The characters of an alias's code: digits and the capitals that cannot be
+// mistaken for them or for each other (no I, L, O or U).
+constexpr char kCodeAlphabet[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+static_assert(sizeof kCodeAlphabet == 33);
+
+// A 64-bit hash of the host name's bytes and the round (FNV-1a, then a
+// final mix), fixed for ever: aliases are shown, typed and documented.
+uint64_t name_hash(std::string_view host, unsigned round) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : host) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  h ^= uint64_t(round) * 0x9e3779b97f4a7c15ull;
+  h ^= h >> 30;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 27;
+  h *= 0x94d049bb133111ebull;
+  h ^= h >> 31;
+  return h;
+}
+
+}  // namespace
+
+std::string dos_alias(std::string_view host, unsigned round) {
+  std::string stem, ext;
+  alias_parts(host, stem, ext);
+  // Four code characters (about a million codes per stem) in the first
+  // rounds; a directory so full of like names that those run out gets
+  // longer codes and shorter stems.
+  const size_t code = std::min<size_t>(7, 4 + round / 16);
+  const size_t keep = std::min(stem.size(), 7 - code);
+  std::string alias = stem.substr(0, keep) + '~';
+  uint64_t h = name_hash(host, round);
+  for (size_t i = 0; i < code; ++i, h >>= 5) alias += kCodeAlphabet[h & 31];
+  if (!ext.empty()) alias += '.' + ext;
+  return alias;
+}
+
 std::vector<std::string> dos_display_names(const std::vector<std::string>& host_names) {
   const size_t n = host_names.size();
   std::vector<std::string> shown(n);
@@ -107,14 +148,8 @@ std::vector<std::string> dos_display_names(const std::vector<std::string>& host_
   taken.reserve(n * 2);
   for (const auto& [upper, count] : upper_count) taken.insert(upper);
 
-  std::vector<size_t> order(n);
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-
-  // Next number to try per stem and extension, so a directory of thousands of
-  // similar long names is not quadratic.
-  std::unordered_map<std::string, unsigned> next_number;
-  for (size_t i : order) {
+  std::vector<size_t> need_alias;
+  for (size_t i = 0; i < n; ++i) {
     const std::string& h = host_names[i];
     if (dos_valid_name(h)) {
       std::string upper = dos_upcase(h);
@@ -123,14 +158,17 @@ std::vector<std::string> dos_display_names(const std::vector<std::string>& host_
         continue;
       }
     }
-    std::string stem, ext;
-    alias_parts(h, stem, ext);
-    unsigned& number = next_number[stem + '.' + ext];
-    for (;;) {
-      ++number;
-      const std::string tail = '~' + std::to_string(number);
-      std::string alias = stem.substr(0, 8 - std::min<size_t>(tail.size(), 7)) + tail;
-      if (!ext.empty()) alias += '.' + ext;
+    need_alias.push_back(i);
+  }
+  // Each name takes the alias of its first round that nothing before it has
+  // taken; names whose first aliases meet (about one pair in a million among
+  // names alike in their first three characters and extension) are settled
+  // in the byte order of their host names.
+  std::sort(need_alias.begin(), need_alias.end(),
+            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  for (size_t i : need_alias) {
+    for (unsigned round = 0;; ++round) {
+      std::string alias = dos_alias(host_names[i], round);
       if (taken.insert(alias).second) {
         shown[i] = std::move(alias);
         break;

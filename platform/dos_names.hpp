@@ -4,10 +4,15 @@
 // A host name that is a valid 8.3 name and unique in its directory when
 // upper-cased shows as itself upper-cased.  Every other name (long, with
 // blanks or odd characters, starting with a period, or clashing with another
-// name that differs only in case) shows as an alias NAME~N.EXT.  Aliases are
-// worked out from the whole directory at once, in the byte order of the host
-// names, so a directory that does not change shows the same aliases every
-// time, and an alias never equals the upper-cased form of any host name in it.
+// name that differs only in case) shows as an alias made from that name
+// alone: up to three characters of its stem, a tilde, four characters of a
+// code worked out from every byte of the host name, and up to three
+// characters of its extension ("Quarterly Report.xlsx" -> "QUA~4G7K.XLS").
+// A file therefore keeps its alias while it exists, whatever else comes into
+// or leaves its directory.  Only when two names of one directory would show
+// under the same alias (or an alias equals a real 8.3 name there) does the
+// later of them in byte order take the alias of the next round.  An alias
+// never equals the upper-cased form of any host name in the directory.
 #pragma once
 #include <string>
 #include <string_view>
@@ -44,5 +49,9 @@ bool dos_match(std::string_view pattern, std::string_view name);
 // The names a directory's entries show under, one per host name, in the same
 // order as the input.  Host names must be distinct and must not be "." or "..".
 std::vector<std::string> dos_display_names(const std::vector<std::string>& host_names);
+
+// The alias of a host name in a given round (0 first), whatever its
+// directory holds.
+std::string dos_alias(std::string_view host, unsigned round = 0);
 
 }  // namespace krf

@@ -135,14 +135,10 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Whether a name could be an alias: its name part ends in '~' and digits.
+// Whether a name could be an alias: its name part holds a tilde.
 bool alias_like(std::string_view name) {
   const std::string_view base = name.substr(0, name.find('.'));
-  const size_t tilde = base.rfind('~');
-  if (tilde == std::string_view::npos || tilde == 0 || tilde + 1 == base.size()) return false;
-  for (size_t i = tilde + 1; i < base.size(); ++i)
-    if (base[i] < '0' || base[i] > '9') return false;
-  return true;
+  return base.find('~') != std::string_view::npos;
 }
 
 }  // namespace

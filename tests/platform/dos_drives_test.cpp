@@ -1,4 +1,5 @@
 #include "platform/dos_drives.hpp"
+#include "platform/dos_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,9 @@ TEST_F(DosTree, FullPathStaysInsideTheDriveAndItsNameSpace) {
 TEST_F(DosTree, ChdirKeepsTheNamesDirectoriesShowUnder) {
   dir("Long Directory Name/inner");
   EXPECT_EQ(dos_chdir("c:\\long directory name\\INNER"), DosErr::ok);
-  EXPECT_EQ(cwd_of(0), "C:\\LONGDI~1\\INNER");
-  EXPECT_EQ(cwd_of(3), "C:\\LONGDI~1\\INNER");
+  const std::string shown = "C:\\" + dos_alias("Long Directory Name") + "\\INNER";
+  EXPECT_EQ(cwd_of(0), shown);
+  EXPECT_EQ(cwd_of(3), shown);
   file("Long Directory Name/inner/data.bin", "here");
   DosFile f;
   EXPECT_EQ(dos_open_read("DATA.BIN", f), DosErr::ok);
@@ -103,7 +105,9 @@ TEST_F(DosTree, WorkingDirectoryTooLongForTheFieldsIsMountedAsItsOwnDrive) {
   dir(deep);
   dos_reset("C=" + root, host(shallow));
   EXPECT_EQ(dos_get_drive(), 2);
-  EXPECT_EQ(cwd_of(0), "C:\\DIRECT~1\\DIRECT~1\\DIRECT~1\\DIRECT~1\\DIRECT~1\\DIRECT~1");
+  std::string shown = "C:";
+  for (int i = 0; i < 6; ++i) shown += "\\" + dos_alias(std::string("directory level ") + char('a' + i));
+  EXPECT_EQ(cwd_of(0), shown);
   dos_reset("C=" + root, host(deep));
   EXPECT_EQ(dos_get_drive(), 3);
   EXPECT_EQ(cwd_of(0), "D:\\");

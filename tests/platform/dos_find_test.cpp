@@ -50,12 +50,16 @@ TEST_F(DosTree, LongAndMixedCaseNamesShowAsAliasesThatLeadBack) {
   EXPECT_EQ(reached, std::set<std::string>(std::begin(host_names), std::end(host_names)));
   EXPECT_NE(std::find(shown.begin(), shown.end(), "MAKEFILE"), shown.end());
   EXPECT_NE(std::find(shown.begin(), shown.end(), "NOTES.MD"), shown.end());
-  EXPECT_NE(std::find(shown.begin(), shown.end(), "QUARTE~1.XLS"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), dos_alias("Quarterly Report 2024.xlsx")), shown.end());
 
   // Names that differ only in case all show as aliases; a name typed exactly
   // finds its own file, in any other case the first in byte order.
-  for (const char* s : {"README~1.TXT", "README~2.TXT", "README~3.TXT"})
+  for (const char* h : {"readme.txt", "ReadMe.Txt", "README.TXT"}) {
+    const std::string s = dos_alias(h);
+    EXPECT_EQ(s.substr(0, 4), "REA~");
     EXPECT_NE(std::find(shown.begin(), shown.end(), s), shown.end()) << s;
+    EXPECT_EQ(read_all("C:\\" + s), h);
+  }
   EXPECT_EQ(read_all("readme.txt"), "readme.txt");
   EXPECT_EQ(read_all("ReadMe.Txt"), "ReadMe.Txt");
   EXPECT_EQ(read_all("README.TXT"), "README.TXT");
@@ -78,6 +82,7 @@ TEST_F(DosTree, MasksFindWhatDosWouldFind) {
   link("nowhere", "broken.lnk");
   dos_reset("C=" + root, root);
 
+  const std::string cache = dos_alias(".cache"), profile = dos_alias(".profile");
   struct Case {
     const char* filespec;
     uint8_t mask;
@@ -85,8 +90,8 @@ TEST_F(DosTree, MasksFindWhatDosWouldFind) {
   } cases[] = {
       {"C:\\*.*", 0x21, {"ALIAS.LNK", "LOCKED.TXT", "PLAIN.TXT"}},
       {"C:\\*.*", 0x31, {"ALIAS.LNK", "DOCS", "DOCSLINK", "LOCKED.TXT", "PLAIN.TXT"}},
-      {"C:\\*.*", 0x37, {"ALIAS.LNK", "CACHE~1", "DOCS", "DOCSLINK", "LOCKED.TXT", "PLAIN.TXT", "PROFIL~1"}},
-      {"C:\\*.*", 0x27, {"ALIAS.LNK", "LOCKED.TXT", "PLAIN.TXT", "PROFIL~1"}},
+      {"C:\\*.*", 0x37, {"ALIAS.LNK", cache, "DOCS", "DOCSLINK", "LOCKED.TXT", "PLAIN.TXT", profile}},
+      {"C:\\*.*", 0x27, {"ALIAS.LNK", "LOCKED.TXT", "PLAIN.TXT", profile}},
       {"C:\\*.*", 0x00, {"ALIAS.LNK", "LOCKED.TXT", "PLAIN.TXT"}},
       {"C:\\*.*", 0x08, {}},
       {"C:\\*.TXT", 0x31, {"LOCKED.TXT", "PLAIN.TXT"}},
@@ -103,8 +108,8 @@ TEST_F(DosTree, MasksFindWhatDosWouldFind) {
   for (const auto& e : found) by_name[e.name] = e;
   EXPECT_EQ(by_name["PLAIN.TXT"].attrib, kDosAttrArchive);
   EXPECT_EQ(by_name["LOCKED.TXT"].attrib, kDosAttrArchive | kDosAttrReadOnly);
-  EXPECT_EQ(by_name["PROFIL~1"].attrib, kDosAttrArchive | kDosAttrHidden);
-  EXPECT_EQ(by_name["CACHE~1"].attrib, kDosAttrDirectory | kDosAttrHidden);
+  EXPECT_EQ(by_name[profile].attrib, kDosAttrArchive | kDosAttrHidden);
+  EXPECT_EQ(by_name[cache].attrib, kDosAttrDirectory | kDosAttrHidden);
   EXPECT_EQ(by_name["DOCS"].attrib, kDosAttrDirectory);
 
   // What is never listed is never opened either, and nothing blocks.
@@ -139,13 +144,16 @@ TEST_F(DosTree, ListingFollowsChangesToAnUnchangedLookingDirectory) {
   file("old/First Long Name.txt", "first");
   const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, host("old").c_str(), long_ago, 0), 0);
-  EXPECT_EQ(names("C:\\OLD\\*.*", 0x21), (std::vector<std::string>{"FIRSTL~1.TXT"}));
-  EXPECT_EQ(read_all("C:\\OLD\\FIRSTL~1.TXT"), "first");
+  const std::string first = dos_alias("First Long Name.txt"), second = dos_alias("First Long Name Too.txt");
+  EXPECT_EQ(names("C:\\OLD\\*.*", 0x21), (std::vector<std::string>{first}));
+  EXPECT_EQ(read_all("C:\\OLD\\" + first), "first");
 
-  file("old/First Long Name Too.txt", "second");  // sorts before the first: takes ~1
-  EXPECT_EQ(names("C:\\OLD\\*.*", 0x21), (std::vector<std::string>{"FIRSTL~1.TXT", "FIRSTL~2.TXT"}));
-  EXPECT_EQ(read_all("C:\\OLD\\FIRSTL~1.TXT"), "second");
-  EXPECT_EQ(read_all("C:\\OLD\\FIRSTL~2.TXT"), "first");
+  file("old/First Long Name Too.txt", "second");
+  std::vector<std::string> both = {first, second};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(names("C:\\OLD\\*.*", 0x21), both);
+  EXPECT_EQ(read_all("C:\\OLD\\" + second), "second");
+  EXPECT_EQ(read_all("C:\\OLD\\" + first), "first");
 }
 
 TEST_F(DosTree, DatesAreLocalAndClampedToTheDosRange) {
