@@ -16,4 +16,10 @@ bool dos_name_char(char c);
 // wildcard (* ?), so it names exactly one file in the directory it is put in.
 bool is_plain_file_name(std::string_view name);
 
+// A host name read from outside bytes (the real name an encrypted file
+// keeps) is given to a file only when it is a plain host name: valid UTF-8
+// (no overlong forms, no surrogates), not empty, not "." or "..", no control
+// characters (C0, DEL, C1) and no slash.
+bool is_plain_host_name(std::string_view name);
+
 }  // namespace krf

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "config/config_record.hpp"
-#include "engine/engine_crew.hpp"
+#include "filerun/crew.hpp"
 #include "engine/engine_tuning.hpp"
 #include "cipher/file_format.hpp"
 #include "config/operation_state.hpp"

@@ -1,4 +1,4 @@
-#include "engine/engine_crew.hpp"
+#include "filerun/crew.hpp"
 
 #include <system_error>
 

@@ -30,6 +30,7 @@ bool entry_of(int dir_fd, const char* host_name, std::string name, bool hidden, 
   out.attrib = dos_attrib_of(st, hidden);
   out.stamp = dos_stamp_from_time(st.st_mtime);
   out.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  out.id = identity_of(st);
   return true;
 }
 
@@ -70,6 +71,7 @@ DosErr dos_list(std::string_view filespec, uint8_t attrib_mask, std::vector<DosD
     if (!dos_match(pattern, h.shown)) continue;
     DosDirEntry d;
     if (!entry_of(dir.fd, h.host.c_str(), std::move(h.shown), h.host.front() == '.', d)) continue;
+    d.host_path = host_join(host_dir, h.host);
     if (wanted(d.attrib, attrib_mask)) out.push_back(std::move(d));
   }
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(dots), out.end(),

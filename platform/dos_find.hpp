@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/dos_time.hpp"
+#include "common/host_identity.hpp"
 #include "platform/dos_error.hpp"
 
 namespace krf {
@@ -36,6 +37,8 @@ struct DosDirEntry {
   uint8_t attrib = 0;   // kDosAttr* bits
   DosStamp stamp;       // last write, local time, clamped to 1980..2107
   int64_t size = 0;     // bytes; 0 for directories
+  std::string host_path;  // the host file or directory found ("" for "." and "..")
+  HostIdentity id;        // which file it is (links followed)
 };
 
 // A search in progress.  The directory is read once, at find-first.

@@ -13,14 +13,15 @@ declare -A allowed=(
   [cipher]="common"
   [postwrap]="common"
   [platform]="common"
+  [filerun]="common cipher platform"
   [ui]="common platform"
   [help]="common platform ui"
-  [config]="common cipher platform ui help"
-  [engine]="common cipher platform ui help config"
+  [config]="common cipher platform filerun ui help"
+  [engine]="common cipher platform filerun ui help config"
   [macros]="common platform ui help config"
-  [files]="common cipher platform ui help config engine macros"
-  [stats]="common platform ui help config engine files"
-  [shell]="common cipher platform ui help config engine macros files stats"
+  [files]="common cipher platform filerun ui help config engine macros"
+  [stats]="common platform filerun ui help config engine files"
+  [shell]="common cipher platform filerun ui help config engine macros files stats"
 )
 
 status=0

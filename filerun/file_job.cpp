@@ -1,0 +1,549 @@
+#include "filerun/file_job.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "common/file_io.hpp"
+#include "common/file_names.hpp"
+#include "common/pending_file.hpp"
+#include "common/secure_clear.hpp"
+#include "common/whole_check.hpp"
+#include "filerun/crew.hpp"
+
+namespace krf {
+
+
+JobRequest::~JobRequest() { secure_clear(key, sizeof key); }
+
+void JobRequest::set_key(const char* k) {
+  secure_clear(key, sizeof key);
+  std::snprintf(key, sizeof key, "%s", k ? k : "");
+}
+
+std::string host_path_join(const std::string& host_dir, const std::string& name) {
+  std::string out = host_dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+namespace {
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+  return true;
+}
+
+SourceState state_of(const struct stat& st) {
+  SourceState s;
+  s.id = identity_of(st);
+  s.size = int64_t(st.st_size);
+  s.mtime_sec = int64_t(st.st_mtim.tv_sec);
+  s.mtime_nsec = int64_t(st.st_mtim.tv_nsec);
+  s.mode = uint16_t(st.st_mode & 07777);
+  s.known = true;
+  return s;
+}
+
+bool same_state(const SourceState& a, const SourceState& b) {
+  return a.id == b.id && a.size == b.size && a.mtime_sec == b.mtime_sec && a.mtime_nsec == b.mtime_nsec;
+}
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::string existing_name(const std::string& host_dir, const std::string& name) {
+  if (name.empty()) return "";
+  struct stat st;
+  if (::lstat(host_path_join(host_dir, name).c_str(), &st) == 0) return name;
+  DIR* d = ::opendir(host_dir.c_str());
+  if (!d) return "";
+  std::string best;
+  while (const dirent* de = ::readdir(d)) {
+    const std::string n = de->d_name;
+    if (equal_ignoring_case(n, name) && (best.empty() || n < best)) best = n;
+  }
+  ::closedir(d);
+  return best;
+}
+
+std::string unique_encrypted_name(const std::string& host_dir, const std::string& dos_name, std::string* last) {
+  const size_t base = std::min<size_t>(dos_name.find('.'), std::min<size_t>(dos_name.size(), 8));
+  if (last) last->clear();
+  if (base == 0) return "";
+  const std::string stem = dos_name.substr(0, base) + ".~";
+  auto free_name = [&](const std::string& name) {
+    if (last) *last = name;
+    return existing_name(host_dir, name).empty();
+  };
+  char tail[3];
+  for (int i = 0; i < 100; ++i) {
+    std::snprintf(tail, sizeof tail, "%02d", i);
+    if (free_name(stem + tail)) return stem + tail;
+  }
+  for (char a = 'A'; a <= 'Z'; ++a)
+    for (char b = 'A'; b <= 'Z'; ++b) {
+      const std::string name = stem + a + b;
+      if (free_name(name)) return name;
+    }
+  return "";
+}
+
+bool source_unchanged(const std::string& host_path, const SourceState& as_read) {
+  struct stat st;
+  if (!as_read.known || ::stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return same_state(state_of(st), as_read);
+}
+
+namespace {
+
+// Records go through a block at a time (one read, then one write per part);
+// the transform of a block is shared out part by part, and the face is
+// looked at between parts.
+constexpr size_t kBlockChunks = 1024;
+constexpr size_t kPartChunks = 64;
+
+// One block of records on its way through: what was read, what is written.
+struct Block {
+  std::unique_ptr<uint8_t[]> in, out;
+  std::unique_ptr<ChunkCheck[]> checks;
+  size_t in_length = 0;
+  bool at_end = false;
+  size_t records = 0;
+  bool read_failed = false;
+  CrewJob job;
+};
+
+enum class Outcome { done, abandoned, read_failed, write_failed };
+
+// The chunk loop.  While the caller writes one block, the worker reads the
+// next and starts on its transform, which the caller then joins.  The
+// records come back in order -- questions, writes, progress and the abandon
+// check -- as if they were done one chunk at a time.
+class Pump {
+ public:
+  Pump(bool encrypting, uint8_t level, const KeyContext& body, int source, int output, JobProgress& progress,
+       JobFace& face)
+      : encrypting_(encrypting), level_(level), body_(body), source_(source), output_(output), progress_(progress),
+        face_(face) {}
+
+  // False when the buffers could not be had.
+  bool allocate() {
+    const size_t size = kBlockChunks * kRecordSize + 2;
+    for (Block& b : blocks_) {
+      b.in.reset(new (std::nothrow) uint8_t[size]);
+      b.out.reset(new (std::nothrow) uint8_t[size]);
+      b.checks.reset(new (std::nothrow) ChunkCheck[kBlockChunks + 1]);
+      if (!b.in || !b.out || !b.checks) return false;
+      b.job.first = [this, &b] { return read(b); };
+      b.job.run = [this, &b](size_t part) { transform(b, part); };
+    }
+    return check_.ready();
+  }
+
+  Outcome run() {
+    Block* current = &blocks_[0];
+    Block* next = &blocks_[1];
+    crew_.post(current->job);
+    for (;;) {
+      crew_.help(current->job, [this] { face_.waiting(); });
+      if (current->read_failed) return Outcome::read_failed;
+      const bool more = !current->at_end;
+      if (more) crew_.post(next->job);  // the worker reads and starts on the next block
+      const Outcome o = emit(*current);
+      if (o != Outcome::done || !more) {
+        if (more) crew_.help(next->job, nullptr, true);
+        return o;
+      }
+      std::swap(current, next);
+    }
+  }
+
+  uint64_t read_total() const { return read_total_; }
+  uint64_t plain_total() const { return plain_total_; }
+  uint32_t damaged() const { return damaged_; }
+  // The whole-file check of the plaintext read (encrypting) or written (decrypting).
+  WholeCheckValue whole_check() { return check_.finish(); }
+
+ private:
+  // The first step of a block's job: fills it from the source and gives the
+  // number of parts.  Runs on the worker while the caller writes the block
+  // before.  Encrypting, the plaintext is summed here, in order.
+  size_t read(Block& b) {
+    const size_t cap = kBlockChunks * (encrypting_ ? kChunkSize : kRecordSize);
+    const int64_t got = read_full(source_, b.in.get(), cap);
+    b.read_failed = got < 0;
+    b.in_length = b.read_failed ? 0 : size_t(got);
+    b.at_end = b.in_length < cap;
+    read_total_ += b.in_length;
+    if (encrypting_) check_.add(b.in.get(), b.in_length);
+    b.records = b.read_failed ? 0
+                : encrypting_ ? b.in_length / kChunkSize + (b.at_end ? 1 : 0)
+                              : chunk_record_count(b.in_length, b.at_end);
+    return (b.records + kPartChunks - 1) / kPartChunks;
+  }
+
+  void transform(Block& b, size_t part) {
+    const size_t first = part * kPartChunks, end = std::min(first + kPartChunks, b.records);
+    const bool last = b.at_end && end == b.records;
+    if (encrypting_) {
+      const size_t from = first * kChunkSize, to = std::min(end * kChunkSize, b.in_length);
+      encipher_chunks(level_, body_, b.in.get() + from, to - from, last, b.out.get() + first * kRecordSize);
+    } else {
+      const size_t from = first * kRecordSize, to = std::min(end * kRecordSize, b.in_length);
+      decipher_chunks(level_, body_, b.in.get() + from, to - from, last, b.out.get() + first * kChunkSize,
+                      b.checks.get() + first);
+    }
+  }
+
+  // Plaintext bytes of record i of a block, and where its output ends.
+  size_t chunk_length(const Block& b, size_t i) const {
+    if (!encrypting_) return b.checks[i].length;
+    const size_t from = i * kChunkSize;
+    return std::min(kChunkSize, b.in_length - from);
+  }
+  size_t output_end(const Block& b, size_t i) const {
+    return encrypting_ ? i * kRecordSize + 2 + chunk_length(b, i) : i * kChunkSize + chunk_length(b, i);
+  }
+  size_t output_start(size_t i) const { return i * (encrypting_ ? kRecordSize : kChunkSize); }
+
+  // Writes the output of records [from, to); decrypting, the plaintext is
+  // summed as it goes out.
+  bool write(const Block& b, size_t from, size_t to) {
+    if (to <= from) return true;
+    const size_t start = output_start(from), length = output_end(b, to - 1) - start;
+    if (!encrypting_) {
+      check_.add(b.out.get() + start, length);
+      plain_total_ += length;
+    }
+    return output_ < 0 || write_full(output_, b.out.get() + start, length);
+  }
+
+  void count(const Block& b, size_t i) {
+    const size_t n = chunk_length(b, i);
+    progress_.done_before = progress_.done;
+    progress_.done += encrypting_ ? n : n + b.checks[i].crc_bytes;
+    progress_.chunk_number += 1;
+    progress_.chunk_bytes = n;
+    if (encrypting_) plain_total_ += n;
+  }
+
+  Outcome emit(const Block& b) {
+    for (size_t first = 0; first < b.records; first += kPartChunks) {
+      const size_t end = std::min(first + kPartChunks, b.records);
+      size_t unwritten = first;
+      for (size_t i = first; i < end; ++i) {
+        if (!encrypting_ && !b.checks[i].crc_ok()) {
+          // The question comes with the damaged chunk on show, before its data
+          // is written and after everything ahead of it is.
+          if (!write(b, unwritten, i)) return Outcome::write_failed;
+          unwritten = i;
+          const uint64_t before = progress_.done;
+          count(b, i);
+          JobProgress shown = progress_;
+          shown.done = before;
+          face_.progress(shown);
+          if (!face_.go_on(Damage::chunk, shown)) return Outcome::abandoned;
+          ++damaged_;
+          continue;
+        }
+        count(b, i);
+      }
+      if (!write(b, unwritten, end)) return Outcome::write_failed;
+      face_.progress(progress_);
+      if (face_.abandon()) return Outcome::abandoned;
+    }
+    return Outcome::done;
+  }
+
+  bool encrypting_;
+  uint8_t level_;
+  const KeyContext& body_;
+  int source_;
+  int output_;  // -1: nowhere (a check)
+  JobProgress& progress_;
+  JobFace& face_;
+  uint64_t read_total_ = 0;
+  uint64_t plain_total_ = 0;
+  uint32_t damaged_ = 0;
+  WholeCheck check_;
+  Block blocks_[2];
+  Crew crew_;
+};
+
+// One run: the steps in order, each returning false once the run has ended
+// (the failure recorded and the face told).  Everything a step opens closes
+// itself on the way out, and an output never committed is removed.
+class Job {
+ public:
+  Job(const JobRequest& request, JobFace& face) : rq_(request), face_(face) {
+    std::memcpy(key_, request.key, sizeof key_);
+    key_[sizeof key_ - 1] = '\0';
+  }
+  ~Job() { secure_clear(key_, sizeof key_); }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  JobResult run() {
+    if (open_source() && (rq_.encrypting || read_header()) && open_output() && (!rq_.encrypting || write_header()) &&
+        body() && finish())
+      result_.failure = JobFailure::none;
+    return std::move(result_);
+  }
+
+ private:
+  bool fail(JobFailure why, const std::string& path, int err = 0) {
+    result_.failure = why;
+    face_.failed(why, path, err);
+    return false;
+  }
+
+  int source_fd() const { return rq_.source_fd >= 0 ? rq_.source_fd : src_.fd; }
+  int output_fd() const { return rq_.check_only ? -1 : rq_.out_fd >= 0 ? rq_.out_fd : out_.fd; }
+
+  // The source opens, is still the file chosen, has bytes, and there is a
+  // key to use on it.
+  bool open_source() {
+    plan_.source_path = rq_.source_path;
+    if (rq_.source_fd < 0) {
+      // Never blocks on a FIFO: what is not a regular file is not a source.
+      src_.fd = ::open(rq_.source_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      if (src_.fd < 0) {
+        const int e = errno;
+        return fail(e == ENOENT || e == ENOTDIR || e == ELOOP ? JobFailure::source_missing
+                                                               : JobFailure::source_unopened,
+                    rq_.source_path, e);
+      }
+      struct stat st;
+      if (::fstat(src_.fd, &st) != 0) return fail(JobFailure::source_unopened, rq_.source_path, errno);
+      if (!S_ISREG(st.st_mode) || (rq_.expect.known() && !(identity_of(st) == rq_.expect)))
+        return fail(JobFailure::source_missing, rq_.source_path);
+      ::fcntl(src_.fd, F_SETFL, ::fcntl(src_.fd, F_GETFL) & ~O_NONBLOCK);
+      result_.source = state_of(st);
+      if (st.st_size <= 0) return fail(JobFailure::source_empty, rq_.source_path);
+      counted_ = uint64_t(st.st_size);
+    }
+    if (!valid_key(key_)) return fail(JobFailure::no_key, rq_.source_path);
+    return true;
+  }
+
+  // Decryption: the header deciphers under the key and passes its checks (or
+  // the face goes on past a damaged one), the body key is made from it, and
+  // the names it keeps give the output's name.
+  bool read_header() {
+    face_.reading_header();
+    uint8_t raw[kHeaderSize] = {};
+    const int64_t got = read_full(source_fd(), raw, kHeaderSize);
+    const HeaderCheck check = check_header(raw, got > 0 ? size_t(got) : 0, key_, header_);
+    secure_clear(raw, sizeof raw);
+    if (got < 0) return fail(JobFailure::read_failed, rq_.source_path, errno);
+    read_so_far_ = uint64_t(got);
+    if (!check.key_ok) return fail(JobFailure::wrong_key, rq_.source_path);
+    if (!prepare_body_key(body_, key_, header_)) return fail(JobFailure::no_key, rq_.source_path);
+    JobProgress none;
+    if (!check.crc_ok) {
+      if (!face_.go_on(Damage::header, none)) return fail(JobFailure::declined, rq_.source_path);
+      ++result_.damaged;
+    } else {
+      // A damaged header's extension is not trusted: its name falls back to
+      // the 8.3 name, and there is no whole-file check to make.
+      ext_ = read_header_extension(header_);
+    }
+    level_ = header_.level();
+    result_.level = level_;
+    header_.source_name(result_.stored_name);
+    result_.real_name = ext_.host_name;
+    if (!rq_.out_name.empty()) {
+      out_name_ = rq_.out_name;
+    } else if (!ext_.host_name.empty()) {
+      out_name_ = ext_.host_name;
+      plan_.real_name = true;
+    } else {
+      if (!is_plain_dos_name(result_.stored_name)) return fail(JobFailure::bad_stored_name, rq_.source_path);
+      out_name_ = result_.stored_name;
+    }
+    if (counted_ >= kHeaderSize) counted_ -= kHeaderSize;
+    return true;
+  }
+
+  bool in_batch(const HostIdentity& id) const {
+    if (!rq_.batch_outputs) return false;
+    return std::find(rq_.batch_outputs->begin(), rq_.batch_outputs->end(), id) != rq_.batch_outputs->end();
+  }
+
+  // The output: asked about when its name is taken, then started with no
+  // name, to replace that file only when it is complete.
+  bool open_output() {
+    if (rq_.encrypting) out_name_ = rq_.out_name;
+    plan_.output_name = out_name_;
+    if (rq_.check_only || rq_.out_fd >= 0) return true;
+    JobOutput out{rq_.out_dir, out_name_, "", false, false};
+    bool replace = false;
+    for (bool asked = false;; asked = true) {
+      out.existing = existing_name(out.dir, out.name);
+      if (out.existing.empty()) break;
+      struct stat st;
+      const std::string path = host_path_join(out.dir, out.existing);
+      // Something that is not a regular file keeps its name: never asked
+      // about, never written over.
+      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
+      out.is_source = result_.source.known && identity_of(st) == result_.source.id;
+      out.written_by_batch = in_batch(identity_of(st));
+      if (out.is_source && !asked) return fail(JobFailure::same_file, path);
+      const OverwriteReply reply = face_.output_exists(out);
+      if (reply == OverwriteReply::stop) return fail(JobFailure::name_taken, path);
+      if (reply == OverwriteReply::replace && !out.is_source) {
+        replace = true;
+        break;
+      }
+    }
+    const std::string dest = host_path_join(out.dir, replace ? out.existing : out.name);
+    if (const int e = pending_begin(out_, dest, replace)) return fail(JobFailure::no_output, dest, e);
+    plan_.output_path = dest;
+    plan_.output_name = replace ? out.existing : out.name;
+    result_.output_path = dest;
+    return true;
+  }
+
+  // The extension as it stands: the real name and permissions now, the
+  // length and check once the body is done.
+  HeaderExtension extension(bool complete, uint64_t length, const WholeCheckValue& check) const {
+    HeaderExtension x;
+    x.present = true;
+    x.host_name = rq_.host_name;
+    if (result_.source.known) {
+      x.has_mode = true;
+      x.mode = result_.source.mode;
+    }
+    x.has_whole = complete;
+    x.length = length;
+    x.check = check;
+    return x;
+  }
+
+  // Encryption: the header, made from the key, the names, the date and the
+  // salt, is the first thing written; the body key comes with it.
+  bool write_header() {
+    face_.writing_header();
+    level_ = rq_.level;
+    result_.level = level_;
+    DosStamp stamp = rq_.stamp;
+    if (result_.source.known) stamp = dos_stamp_from_time(time_t(result_.source.mtime_sec));
+    header_ = build_header(level_, rq_.dos_name.c_str(), key_, stamp.date, stamp.time, rq_.salt);
+    put_header_extension(header_, extension(false, 0, WholeCheckValue{}));
+    uint8_t sent[kHeaderSize];
+    seal_header(header_, key_, sent);
+    if (!prepare_body_key(body_, key_, header_)) return fail(JobFailure::no_key, rq_.source_path);
+    if (!write_full(output_fd(), sent, kHeaderSize)) return fail(JobFailure::write_failed, plan_.output_path, errno);
+    return true;
+  }
+
+  bool body() {
+    plan_.level = level_;
+    plan_.length = counted_;
+    face_.body_begins(plan_);
+    progress_.length = counted_;
+    Pump chunks(rq_.encrypting, level_, body_, source_fd(), output_fd(), progress_, face_);
+    if (!chunks.allocate()) return fail(JobFailure::out_of_memory, rq_.source_path);
+    const Outcome o = chunks.run();
+    read_so_far_ += chunks.read_total();
+    result_.plain_bytes = chunks.plain_total();
+    result_.damaged += chunks.damaged();
+    switch (o) {
+      case Outcome::done: break;
+      case Outcome::write_failed: return fail(JobFailure::write_failed, plan_.output_path, errno);
+      case Outcome::read_failed: return fail(JobFailure::read_failed, rq_.source_path, errno);
+      case Outcome::abandoned: return fail(JobFailure::declined, rq_.source_path);
+    }
+    whole_ = chunks.whole_check();
+    // The source must be as it was when it was opened: every byte of the
+    // length it had, and the same length and time now.
+    if (result_.source.known) {
+      struct stat st;
+      if (read_so_far_ != uint64_t(result_.source.size) || ::fstat(source_fd(), &st) != 0 ||
+          !same_state(state_of(st), result_.source))
+        return fail(JobFailure::source_changed, rq_.source_path);
+    }
+    return true;
+  }
+
+  // Decryption: the length and the whole-file check the header keeps are
+  // compared; a difference is damage, asked about like a damaged chunk.
+  // Then the output takes its name, dated and with its permissions back.
+  bool finish() {
+    const int out = output_fd();
+    if (!rq_.encrypting && ext_.has_whole) {
+      if (result_.plain_bytes == ext_.length && whole_ == ext_.check) {
+        result_.whole_checked = true;
+      } else {
+        if (!face_.go_on(Damage::whole, progress_)) return fail(JobFailure::declined, rq_.source_path);
+        ++result_.damaged;
+      }
+    }
+    if (rq_.check_only || rq_.out_fd >= 0) return true;
+    if (rq_.encrypting) {
+      // The header is completed in place: the output has no name yet.
+      put_header_extension(header_, extension(true, result_.plain_bytes, whole_));
+      uint8_t sent[kHeaderSize];
+      seal_header(header_, key_, sent);
+      if (::pwrite(out, sent, kHeaderSize, 0) != ssize_t(kHeaderSize))
+        return fail(JobFailure::write_failed, plan_.output_path, errno);
+    } else {
+      if (ext_.has_mode && ::fchmod(out, mode_t(ext_.mode & 0777)) != 0)
+        return fail(JobFailure::write_failed, plan_.output_path, errno);
+      const timespec times[2] = {{0, UTIME_OMIT},
+                                 {time_from_dos_stamp(DosStamp{header_.source_date(), header_.source_time()}), 0}};
+      if (::futimens(out, times) != 0) return fail(JobFailure::write_failed, plan_.output_path, errno);
+    }
+    struct stat st;
+    const bool have_id = ::fstat(out, &st) == 0;
+    if (const int e = pending_commit(out_)) return fail(JobFailure::write_failed, plan_.output_path, e);
+    if (rq_.batch_outputs && have_id) rq_.batch_outputs->push_back(identity_of(st));
+    return true;
+  }
+
+  const JobRequest& rq_;
+  JobFace& face_;
+  JobResult result_;
+  JobPlan plan_;
+  JobProgress progress_;
+  char key_[kKeyFieldSize] = {};
+  Fd src_;
+  PendingFile out_;
+  std::string out_name_;
+  EncryptedFileHeader header_;  // plaintext: holds the key, wiped with the run
+  HeaderExtension ext_;
+  KeyContext body_;
+  uint8_t level_ = 0;
+  uint64_t counted_ = 0;      // what the progress counts
+  uint64_t read_so_far_ = 0;  // bytes read from the source
+  WholeCheckValue whole_{};
+};
+
+}  // namespace
+
+JobResult run_file_job(const JobRequest& request, JobFace& face) {
+  Job job(request, face);
+  return job.run();
+}
+
+}  // namespace krf

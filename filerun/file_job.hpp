@@ -1,0 +1,192 @@
+// One whole-file encryption, decryption or check on host files, with no
+// screen of its own: the source opened and held to the file chosen, the
+// header written or read and checked, every chunk through the worker crew,
+// the whole-file check, and the output put in place only when it is whole.
+// Progress and every question go through a JobFace: krf answers it with its
+// windows and boxes, the command line from its options.
+//
+// A run never touches a file the caller did not name: the source must still
+// be the file chosen (device and inode) and must not change while it is
+// read; an existing output is replaced only when the face agrees, and only
+// once the new file is complete; a run that fails, stops or is killed leaves
+// no output behind.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cipher/file_format.hpp"
+#include "cipher/header_extension.hpp"
+#include "common/dos_time.hpp"
+#include "common/host_identity.hpp"
+
+namespace krf {
+
+// A source as the run found it when it opened it.
+struct SourceState {
+  HostIdentity id;
+  int64_t size = 0;
+  int64_t mtime_sec = 0;
+  int64_t mtime_nsec = 0;
+  uint16_t mode = 0;      // permission bits
+  bool known = false;     // a file (not a stream) was opened
+};
+
+enum class JobFailure : uint8_t {
+  none,
+  source_missing,   // nothing there, or no longer the file that was chosen
+  source_unopened,  // there, but it cannot be opened for reading
+  source_empty,     // zero bytes long
+  source_changed,   // its length or time changed while it was read
+  read_failed,
+  no_key,           // no usable key
+  wrong_key,        // the key check failed: another key, or not an encrypted file
+  bad_stored_name,  // the name the header keeps is not a plain file name
+  same_file,        // the output would be the source itself
+  no_output,        // the output could not be started (err says why)
+  write_failed,
+  out_of_memory,
+  declined,         // the face chose to stop: abandoned, or no to going on past damage
+  name_taken,       // the face would not replace an existing output
+};
+
+// What damage the face is asked about.
+enum class Damage : uint8_t {
+  header,  // the header CRC differs
+  chunk,   // a chunk's CRC differs
+  whole,   // every chunk passed, but the length or the whole-file check differs
+};
+
+// The progress of the body.
+struct JobProgress {
+  uint64_t length = 0;       // what done counts up to: the source's length (encrypting) or its body (decrypting)
+  uint64_t done_before = 0;  // done before the chunk last handled
+  uint64_t done = 0;
+  uint64_t chunk_number = 0;  // 1-based, of the chunk last handled
+  size_t chunk_bytes = 0;
+};
+
+// An output name that is taken, as the face sees it in the question.
+struct JobOutput {
+  std::string dir;       // host directory
+  std::string name;      // the name asked for
+  std::string existing;  // the host name it finds there (equal ignoring case)
+  bool is_source = false;        // it is the file being read: never to be replaced
+  bool written_by_batch = false; // this batch wrote it: to be asked about, never replaced unasked
+};
+
+enum class OverwriteReply : uint8_t {
+  replace,  // the new output replaces it once complete
+  stop,     // the run ends (name_taken)
+  renamed,  // the face changed out.dir / out.name: look again
+};
+
+// What the run is about to do, once the source and the header are known.
+struct JobPlan {
+  std::string source_path;
+  std::string output_path;  // host path of the output ("" when it goes to a descriptor or nowhere)
+  std::string output_name;  // its name
+  bool real_name = false;   // decrypting: the name is the real name the header keeps
+  uint8_t level = 0;
+  uint64_t length = 0;      // what the progress counts
+};
+
+class JobFace {
+ public:
+  virtual ~JobFace() = default;
+  // The header is about to be read (decrypting) or written (encrypting).
+  virtual void reading_header() {}
+  virtual void writing_header() {}
+  // The output is settled; the body follows.
+  virtual void body_begins(const JobPlan&) {}
+  // After each part of up to 64 chunks.
+  virtual void progress(const JobProgress&) {}
+  // While the caller's thread waits for the worker.
+  virtual void waiting() {}
+  // After each part: true ends the run (nothing is kept).
+  virtual bool abandon() { return false; }
+  // Damage found: true goes on (the damaged bytes are kept as deciphered).
+  virtual bool go_on(Damage what, const JobProgress& at) = 0;
+  // The output's name is taken.
+  virtual OverwriteReply output_exists(JobOutput& out) = 0;
+  // The run failed; path is the host file concerned, err an errno where one is known.
+  virtual void failed(JobFailure, const std::string& /*path*/, int /*err*/) {}
+};
+
+struct JobRequest {
+  bool encrypting = true;
+  uint8_t level = kLevelDesCbc;  // encrypting
+  char key[kKeyFieldSize] = {};  // wiped with the request
+
+  // The source: a host path, held to `expect` when that is known; or an
+  // open descriptor (standard input), read to its end with no checks of
+  // identity or length.
+  std::string source_path;
+  HostIdentity expect;
+  int source_fd = -1;
+
+  // Encrypting: the 8.3 name the header keeps at byte 8, the real name its
+  // extension keeps ("" for none), the date and time (for a descriptor;
+  // a file's own are used otherwise) and the salt.
+  std::string dos_name;
+  std::string host_name;
+  DosStamp stamp;
+  uint8_t salt[4] = {};
+
+  // The output: a host directory and name; decrypting, an empty name takes
+  // the real name the header keeps, else its 8.3 name.  Or a descriptor
+  // (standard output), or nothing at all (check_only).
+  std::string out_dir;
+  std::string out_name;
+  int out_fd = -1;
+  bool check_only = false;
+
+  // The outputs a batch has written so far; the run adds its own.
+  std::vector<HostIdentity>* batch_outputs = nullptr;
+
+  JobRequest() = default;
+  JobRequest(const JobRequest&) = delete;
+  JobRequest& operator=(const JobRequest&) = delete;
+  ~JobRequest();
+
+  void set_key(const char* k);
+};
+
+struct JobResult {
+  JobFailure failure = JobFailure::none;
+  SourceState source;       // as opened: the wipe after a run checks the file is still this
+  std::string output_path;  // host path of the output written
+  uint64_t plain_bytes = 0;
+  uint32_t damaged = 0;     // damage gone on past (header, chunks, whole file)
+  bool whole_checked = false;  // decrypting: the header kept a length and check, and both matched
+  uint8_t level = 0;
+  char stored_name[kNameFieldSize] = {};  // decrypting: the 8.3 name at byte 8
+  std::string real_name;                  // decrypting: the real name kept, "" when none
+  bool ok() const { return failure == JobFailure::none; }
+};
+
+JobResult run_file_job(const JobRequest& request, JobFace& face);
+
+// ---- names on the host ----------------------------------------------------
+
+// The entry of host_dir whose name equals `name` ignoring ASCII case, as DOS
+// would find it: the exact name first, else the first in byte order.  Any
+// kind of entry counts (a directory or a broken link holds its name).  ""
+// when there is none.
+std::string existing_name(const std::string& host_dir, const std::string& name);
+
+// The first free name SOURCEBASE.~00 .. .~99, then .~AA .. .~ZZ, in
+// host_dir, where SOURCEBASE is dos_name up to its first period, at most 8
+// characters.  "" when every name is taken or dos_name has no base; *last,
+// when given, gets the last name tried.
+std::string unique_encrypted_name(const std::string& host_dir, const std::string& dos_name,
+                                  std::string* last = nullptr);
+
+// host_dir + "/" + name, without doubling the slash.
+std::string host_path_join(const std::string& host_dir, const std::string& name);
+
+// Whether the file at host path is still the one a run read: same identity,
+// length and time, a regular file.
+bool source_unchanged(const std::string& host_path, const SourceState& as_read);
+
+}  // namespace krf
