@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cipher/file_format.hpp"
+#include "platform/dos_chosen.hpp"
 
 namespace krf {
 
@@ -32,6 +33,10 @@ struct OperationState {
   uint16_t timing_done = 0;                // 1 once the throughput has been measured
   float prop_rate = 0;                     // bytes per second, levels 0 and 1
   float des_rate = 0;
+  // The files chosen in the browser or a batch, bound to their host files;
+  // a run uses one only while its name and directory still name it.
+  ChosenFile encrypt_source;
+  ChosenFile decrypt_source;
 
   OperationState() = default;
   OperationState(const OperationState&) = default;

@@ -10,19 +10,20 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config_record.hpp"
-#include "filerun/crew.hpp"
 #include "engine/engine_tuning.hpp"
+#include "engine/entry_checks.hpp"
 #include "cipher/file_format.hpp"
 #include "config/operation_state.hpp"
-#include "common/secure_clear.hpp"
+#include "filerun/file_job.hpp"
+#include "platform/dos_chosen.hpp"
 #include "engine/timing.hpp"
 #include "ui/key_input.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/dos_names.hpp"
-#include "platform/dos_pending.hpp"
 #include "platform/paths.hpp"
 #include "ui/keys.hpp"
 #include "ui/line_edit.hpp"
@@ -47,6 +48,9 @@ constexpr size_t kBlockChunks = 1024;
 constexpr size_t kPartChunks = 64;
 
 constexpr size_t kPathSize = kDosMaxPath + 1;
+
+RunRecord last_run_record;
+std::vector<HostIdentity>* batch_outputs = nullptr;
 constexpr int kBarWidth = 50;
 constexpr size_t kFileNameLine = 65;  // "File Name: " and the path from column 12
 constexpr size_t kFileNameRoom = kFileNameLine - 11;
@@ -99,16 +103,6 @@ bool refuse_in_window(std::string_view lines) {
   screen_write(kPressAnyKey);
   get_key();
   return false;
-}
-
-// Two DOS paths that reach the same host file (through an alias, "." or a
-// link) are the same file as much as two equal strings are.
-bool same_file(const char* a, const char* b) {
-  std::string ha, hb;
-  if (dos_resolve(a, ha) != DosErr::ok || dos_resolve(b, hb) != DosErr::ok) return false;
-  struct stat sa, sb;
-  if (::stat(ha.c_str(), &sa) != 0 || ::stat(hb.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int decimal_digits(uint64_t v) {
@@ -201,431 +195,356 @@ struct Progress {
   }
 };
 
-// One block of records on its way through: what was read, what is written.
-struct Block {
-  std::unique_ptr<uint8_t[]> in, out;
-  std::unique_ptr<ChunkCheck[]> checks;
-  size_t in_length = 0;
-  bool at_end = false;
-  size_t records = 0;
-  bool read_failed = false;
-  CrewJob job;
-};
+// Where a DOS path's output would go: the host directory and the name as
+// written.  False when the directory cannot be found.
+bool output_place(const char* dos_path, std::string& host_dir, std::string& name) {
+  return dos_resolve_parent(dos_path, host_dir, name) == DosErr::ok && !name.empty();
+}
 
-enum class Outcome { done, abandoned, read_failed, write_failed };
+// The host file an output path names, by the output rule: a file whose name
+// equals it ignoring case, never a long-named file that only shows under it.
+// "" when there is none.
+std::string output_taken(const char* dos_path) {
+  std::string dir, name;
+  if (!output_place(dos_path, dir, name)) return "";
+  const std::string existing = existing_name(dir, name);
+  if (existing.empty()) return "";
+  struct stat st;
+  return ::stat(host_path_join(dir, existing).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? existing : "";
+}
 
-// The chunk loop.  While the caller writes one block, the worker reads the
-// next and starts on its transform, which the caller then joins.  The
-// records come back in order -- questions, writes, progress and the abandon
-// check -- as if they were done one chunk at a time.
-class Pump {
- public:
-  Pump(bool encrypting, uint8_t level, const KeyContext& body, DosFile& source, DosFile& output,
-       Progress& progress)
-      : encrypting_(encrypting), level_(level), body_(body), source_(source), output_(output), progress_(progress) {}
+// The name a host name shows under in a DOS path of the window.
+std::string shown_name(const std::string& host_name) {
+  return dos_valid_name(host_name) ? dos_upcase(host_name) : dos_alias(host_name);
+}
 
-  // False when the buffers could not be had.
-  bool allocate() {
-    const size_t size = kBlockChunks * kRecordSize + 2;
-    for (Block& b : blocks_) {
-      b.in.reset(new (std::nothrow) uint8_t[size]);
-      b.out.reset(new (std::nothrow) uint8_t[size]);
-      b.checks.reset(new (std::nothrow) ChunkCheck[kBlockChunks + 1]);
-      if (!b.in || !b.out || !b.checks) return false;
-      b.job.first = [this, &b] { return read(b); };
-      b.job.run = [this, &b](size_t part) { transform(b, part); };
+// The question about an existing output, in its window; the user may agree
+// to erase it (Y), edit the path (N) or give up (Esc).  host_name, when it
+// differs from the path's own name, is the file that would be replaced; it
+// stands in the window's bottom frame.  refuse_yes: Y only beeps (the path
+// leads to the file being read).
+KeyCode overwrite_question(char* path, const std::string& host_name, bool refuse_yes) {
+  ScopedUiState saved_ui;
+  set_help(kHelpOverwrite);
+  Window w;
+  window_open(w, 9, 0, 15, 79, open_plain, frame_double,
+              make_attr(config.secondary_background, config.border_text_color),
+              make_attr(config.secondary_background, config.main_text_color));
+  window_set_title(w, "\x10 Output file exists! \x11");
+  char last[kDosMaxPath + 1] = {};
+  path_name_part(last, path);
+  if (!host_name.empty() && host_name != last) window_set_footer(w, " That is the file: " + host_name + " ");
+  window_show(w);
+  screen_printf("\n  OK to erase %s (Y/N)? ", path);
+  for (;;) {
+    const KeyCode k = get_key_upper();
+    if (k == 'Y' && refuse_yes) {
+      beep();
+      continue;
     }
-    return true;
+    if (k == 'Y') {
+      screen_write("Y");
+      return k;
+    }
+    if (k == kKeyEsc) return k;
+    if (k == 'N') {
+      screen_write("N");
+      screen_write("\n\n  Change the filename or press enter to use the default.  Use F1 for Help!");
+      screen_write("\n\n  Output file? ");
+      const KeyCode ends[5] = {kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter};
+      if (line_edit(60, 2, ends, kPathCharacters, path) != kKeyEsc) {
+        trim_spaces(path);
+        upcase_ascii(path);
+      }
+      return k;
+    }
+    beep();
+  }
+}
+
+// krf's face of a run: the progress window, the boxes and the questions.
+class ScreenFace : public JobFace {
+ public:
+  ScreenFace(Window& window, bool encrypting, const char* source, char* dest, const char* dest_dir,
+             bool auto_erase, bool chosen)
+      : window_(window), encrypting_(encrypting), source_(source), dest_(dest), dest_dir_(dest_dir),
+        auto_erase_(auto_erase), chosen_(chosen) {
+    progress_.w = &window_;
   }
 
-  Outcome run() {
-    Block* current = &blocks_[0];
-    Block* next = &blocks_[1];
-    crew_.post(current->job);
-    for (;;) {
-      crew_.help(current->job, [this] { poll_keys(); });
-      if (current->read_failed) return Outcome::read_failed;
-      const bool more = !current->at_end;
-      if (more) crew_.post(next->job);  // the worker reads and starts on the next block
-      const Outcome o = emit(*current);
-      if (o != Outcome::done || !more) {
-        if (more) crew_.help(next->job, nullptr, true);
-        return o;
-      }
-      std::swap(current, next);
+  Progress& progress() { return progress_; }
+  uint8_t level = 0;
+  float rate = 0;
+
+  void reading_header() override {
+    screen_write("\n Decrypting header from file using your key.");
+    cursor_show();
+  }
+
+  void writing_header() override {
+    cursor_show();
+    screen_write("\n Encrypting header for file using your key.");
+  }
+
+  void output_named(const std::string& name) override {
+    if (!encrypting_) name_destination(name);
+  }
+
+  void body_begins(const JobPlan& plan) override {
+    level = plan.level;
+    if (!encrypting_) name_destination(plan.output_name);
+    progress_.length = plan.length;
+    progress_.estimate = estimate_seconds(plan.length, rate);
+    progress_.layout(source_, dest_);
+  }
+
+  void progress(const JobProgress& p) override {
+    take(p);
+    if (engine_tuning.show_progress) progress_.show();
+  }
+
+  void waiting() override { poll_keys(); }
+
+  bool abandon() override {
+    poll_keys();
+    if (!key_seen_) return false;
+    key_seen_ = false;
+    key_input_flush();
+    return ask_yes(kAbandonBox);
+  }
+
+  bool go_on(Damage what, const JobProgress& at) override {
+    // A damaged chunk is asked about with the chunk on show.
+    if (what == Damage::chunk) {
+      take(at);
+      progress_.show();
+    }
+    return ask_yes(kCorruptedBox);
+  }
+
+  OverwriteReply output_exists(JobOutput& out) override {
+    if (auto_erase_ && !out.written_by_batch && !out.is_source) return OverwriteReply::replace;
+    const std::string before = dest_;
+    const KeyCode k = overwrite_question(dest_, out.existing, out.is_source);
+    if (k == 'Y') return OverwriteReply::replace;
+    if (k == kKeyEsc) return OverwriteReply::stop;
+    // An edited path: its directory and name, looked at again.  One that
+    // cannot be made gives up on the output.
+    std::string dir, name;
+    if (!output_place(dest_, dir, name) || (!dos_valid_name(name) && existing_name(dir, name).empty())) {
+      bad_path_ = true;
+      return OverwriteReply::stop;
+    }
+    out.dir = dir;
+    out.name = name;
+    return OverwriteReply::renamed;
+  }
+
+  void failed(JobFailure why, const std::string&, int) override {
+    switch (why) {
+      case JobFailure::none:
+      case JobFailure::declined:
+        return;
+      case JobFailure::source_missing:
+        // A file chosen that is gone or is no longer the file chosen; a name
+        // typed that names nothing cannot be opened.
+        if (chosen_) {
+          report_file_not_found(source_);
+          return;
+        }
+        [[fallthrough]];
+      case JobFailure::source_unopened:
+        refuse_in_window("\n Unable to open " + std::string(source_) + " \n");
+        return;
+      case JobFailure::source_empty:
+        refuse_in_window("\n " + std::string(source_) + " is zero length!  Invalid!\n");
+        return;
+      case JobFailure::source_changed:
+        file_box("Input File Changed", source_, "Error!  The input file changed while it was read.  Nothing kept!",
+                 kHelpWriteFailure);
+        return;
+      case JobFailure::read_failed:
+        read_failure_box(source_);
+        return;
+      case JobFailure::no_key:
+        refuse_in_window("\n No key has been entered!  Aborting operation!");
+        return;
+      case JobFailure::wrong_key:
+        refuse_in_window(
+            "\n Not the same key as used to encrypt the file or"
+            "\n file not encrypted!  Aborting decryption operation!");
+        return;
+      case JobFailure::bad_stored_name:
+        refuse_in_window(
+            "\n The name stored in this file is not a plain DOS file name!"
+            "\n Aborting decryption operation!");
+        return;
+      case JobFailure::same_file:
+        identical_names_box(source_);
+        return;
+      case JobFailure::no_output:
+      case JobFailure::name_taken:
+        refuse_in_window("\n Unable to create " + std::string(dest_));
+        return;
+      case JobFailure::write_failed:
+        write_failure_box(dest_);
+        return;
+      case JobFailure::out_of_memory:
+        out_of_memory_box();
+        return;
     }
   }
 
  private:
-  // The first step of a block's job: fills it from the source and gives the
-  // number of parts.  Runs on the worker while the caller writes the block
-  // before.
-  size_t read(Block& b) {
-    const size_t cap = kBlockChunks * (encrypting_ ? kChunkSize : kRecordSize);
-    size_t got = 0;
-    b.read_failed = dos_read(source_, b.in.get(), cap, got) != DosErr::ok;
-    if (b.read_failed) got = 0;
-    b.in_length = got;
-    b.at_end = got < cap;
-    b.records = b.read_failed ? 0
-                : encrypting_ ? got / kChunkSize + (b.at_end ? 1 : 0)
-                              : chunk_record_count(got, b.at_end);
-    return (b.records + kPartChunks - 1) / kPartChunks;
-  }
-
-  void transform(Block& b, size_t part) {
-    const size_t first = part * kPartChunks, end = std::min(first + kPartChunks, b.records);
-    const bool last = b.at_end && end == b.records;
-    if (encrypting_) {
-      const size_t from = first * kChunkSize, to = std::min(end * kChunkSize, b.in_length);
-      encipher_chunks(level_, body_, b.in.get() + from, to - from, last, b.out.get() + first * kRecordSize);
-    } else {
-      const size_t from = first * kRecordSize, to = std::min(end * kRecordSize, b.in_length);
-      decipher_chunks(level_, body_, b.in.get() + from, to - from, last, b.out.get() + first * kChunkSize,
-                      b.checks.get() + first);
-    }
+  void take(const JobProgress& p) {
+    progress_.done_before = p.done_before;
+    progress_.done = p.done;
+    progress_.chunk_number = p.chunk_number;
+    progress_.chunk_bytes = p.chunk_bytes;
   }
 
   void poll_keys() {
     if (!key_seen_ && key_available()) key_seen_ = true;
   }
 
-  // Plaintext bytes of record i of a block, and where its output ends.
-  size_t chunk_length(const Block& b, size_t i) const {
-    if (!encrypting_) return b.checks[i].length;
-    const size_t from = i * kChunkSize;
-    return std::min(kChunkSize, b.in_length - from);
-  }
-  size_t output_end(const Block& b, size_t i) const {
-    return encrypting_ ? i * kRecordSize + 2 + chunk_length(b, i) : i * kChunkSize + chunk_length(b, i);
-  }
-  size_t output_start(size_t i) const { return i * (encrypting_ ? kRecordSize : kChunkSize); }
-
-  // Writes the output of records [from, to).
-  bool write(const Block& b, size_t from, size_t to) {
-    if (to <= from) return true;
-    const size_t start = output_start(from), length = output_end(b, to - 1) - start;
-    return dos_write(output_, b.out.get() + start, length) == DosErr::ok;
+  // Decryption: the destination is the directory and the name the header
+  // gave, in DOS form.
+  void name_destination(const std::string& host_name) {
+    char dest[kPathSize] = {};
+    if (join_path(dest, dest_dir_, shown_name(host_name).c_str())) std::memcpy(dest_, dest, sizeof dest);
   }
 
-  void count(const Block& b, size_t i) {
-    const size_t n = chunk_length(b, i);
-    progress_.done_before = progress_.done;
-    progress_.done += encrypting_ ? n : n + b.checks[i].crc_bytes;
-    progress_.chunk_number += 1;
-    progress_.chunk_bytes = n;
-  }
-
-  Outcome emit(const Block& b) {
-    for (size_t first = 0; first < b.records; first += kPartChunks) {
-      const size_t end = std::min(first + kPartChunks, b.records);
-      size_t unwritten = first;
-      for (size_t i = first; i < end; ++i) {
-        if (!encrypting_ && !b.checks[i].crc_ok()) {
-          // The question comes with the damaged chunk on show, before its data
-          // is written and after everything ahead of it is.
-          if (!write(b, unwritten, i)) return Outcome::write_failed;
-          unwritten = i;
-          const uint64_t before = progress_.done;
-          count(b, i);
-          const uint64_t after = progress_.done;
-          progress_.done = before;
-          progress_.show();
-          progress_.done = after;
-          if (!ask_yes(kCorruptedBox)) return Outcome::abandoned;
-          continue;
-        }
-        count(b, i);
-      }
-      if (!write(b, unwritten, end)) return Outcome::write_failed;
-      if (engine_tuning.show_progress) progress_.show();
-      poll_keys();
-      if (key_seen_) {
-        key_seen_ = false;
-        key_input_flush();
-        if (ask_yes(kAbandonBox)) return Outcome::abandoned;
-      }
-    }
-    return Outcome::done;
-  }
-
+  Window& window_;
   bool encrypting_;
-  uint8_t level_;
-  const KeyContext& body_;
-  DosFile& source_;
-  DosFile& output_;
-  Progress& progress_;
+  const char* source_;
+  char* dest_;  // kPathSize bytes: the destination as the window and the boxes name it
+  const char* dest_dir_;
+  bool auto_erase_;
+  bool chosen_;  // the source was chosen and bound to its host file
   bool key_seen_ = false;
-  Block blocks_[2];
-  Crew crew_;
-};
-
-int ask_overwrite(char* path, bool& agreed, const char* source = nullptr);
-
-// One encrypt or decrypt run.  It takes what it needs of the operation state
-// when it starts -- the mode, the level, the paths and its own copy of the
-// key, from which the header key and the body key are made -- and uses only
-// that: the screen blanker empties the kept key while a question waits, and
-// that must not change a run half way.  The steps run in order; each returns
-// false once the run has ended and the user has been told.  Everything a
-// step opens closes itself on the way out, and an output never committed
-// is removed.
-class FileRun {
- public:
-  FileRun();
-  ~FileRun() { secure_clear(key_, sizeof key_); }
-  FileRun(const FileRun&) = delete;
-  FileRun& operator=(const FileRun&) = delete;
-
-  bool run();
-
- private:
-  bool open_source();
-  bool read_header();
-  bool open_output();
-  bool write_header();
-  bool chunk_loop();
-  bool commit();
-
-  bool no_key() { return refuse_in_window("\n No key has been entered!  Aborting operation!"); }
-
-  OperationState& state_ = operation_state;
-  const bool encrypting_;
-  const uint8_t encrypt_level_;  // also picks the rate of a decryption's estimate
-  uint8_t level_ = 0;            // of the chunks: the encrypt level, or the one the header names
-  char key_[kKeyFieldSize] = {};
-  char source_name_[kNameField] = {};  // as stored in an encrypted file's header
-  char decrypt_dest_dir_[kDirField] = {};
-  char source_[kPathSize] = {}, dest_[kPathSize] = {};
-  Window window_;
+  bool bad_path_ = false;
   Progress progress_;
-  DosFile src_;
-  PendingOutput out_;
-  EncryptedFileHeader header_;  // deciphered: holds the key, wiped with the run
-  KeyContext body_;
-  uint64_t counted_ = 0;  // the bytes the progress counts: the source, or the body after the header
 };
-
-FileRun::FileRun() : encrypting_(operation_state.mode != 'D'), encrypt_level_(operation_state.encrypt_level) {
-  std::memcpy(key_, state_.key, sizeof key_);
-  key_[sizeof key_ - 1] = '\0';
-  std::memcpy(source_name_, state_.encrypt_source_name, sizeof source_name_);
-  source_name_[sizeof source_name_ - 1] = '\0';
-  std::memcpy(decrypt_dest_dir_, state_.decrypt_dest_dir, sizeof decrypt_dest_dir_);
-  decrypt_dest_dir_[sizeof decrypt_dest_dir_ - 1] = '\0';
-  if (encrypting_) {
-    join_path(source_, state_.encrypt_source_dir, state_.encrypt_source_name);
-    join_path(dest_, state_.encrypt_dest_dir, state_.encrypt_dest_name);
-  } else {
-    join_path(source_, state_.decrypt_source_dir, state_.decrypt_source_name);
-    // The destination comes from the name stored in the header.
-  }
-}
-
-bool FileRun::run() {
-  if (!state_.timing_done) measure_throughput();
-  window_open(window_, 5, 4, 19, 75, open_plain, frame_double, attr_window_frame(), attr_window_text());
-  window_set_title(window_, encrypting_ ? "\x10 Encrypting File \x11" : "\x10 Decrypting File \x11");
-  if (encrypting_ && (std::strcmp(source_, dest_) == 0 || same_file(source_, dest_))) {
-    identical_names_box(source_);
-    return false;
-  }
-  window_show(window_);
-  cursor_hide();
-  progress_.w = &window_;
-  if (!open_source()) return false;
-  if (!encrypting_ && !read_header()) return false;
-  if (!open_output()) return false;
-  if (encrypting_ && !write_header()) return false;
-  return chunk_loop() && commit();
-}
-
-// The source opens, has bytes, and there is a key to use on it.
-bool FileRun::open_source() {
-  if (dos_open_read(source_, src_) != DosErr::ok)
-    return refuse_in_window("\n Unable to open " + std::string(source_) + " \n");
-  int64_t length = 0;
-  if (dos_file_length(src_, length) != DosErr::ok || length <= 0)
-    return refuse_in_window("\n " + std::string(source_) + " is zero length!  Invalid!\n");
-  if (!valid_key(key_)) return no_key();
-  counted_ = uint64_t(length);
-  return true;
-}
-
-// Decryption: the header deciphers under the key and passes its checks (or
-// the user goes on past a damaged one), the body key is made from it, and
-// the name stored in it gives the destination.
-bool FileRun::read_header() {
-  screen_write("\n Decrypting header from file using your key.");
-  cursor_show();
-  uint8_t raw[kHeaderSize] = {};
-  size_t got = 0;
-  const DosErr e = dos_read(src_, raw, kHeaderSize, got);
-  const HeaderCheck check = check_header(raw, e == DosErr::ok ? got : 0, key_, header_);
-  secure_clear(raw, sizeof raw);
-  if (e != DosErr::ok) {
-    read_failure_box(source_);
-    return false;
-  }
-  if (!check.key_ok)
-    return refuse_in_window(
-        "\n Not the same key as used to encrypt the file or"
-        "\n file not encrypted!  Aborting decryption operation!");
-  if (!prepare_body_key(body_, key_, header_)) return no_key();
-  if (!check.crc_ok && !ask_yes(kCorruptedBox)) return false;
-  char name[kNameFieldSize] = {};
-  if (!header_.source_name(name) || !is_plain_dos_name(name))
-    return refuse_in_window(
-        "\n The name stored in this file is not a plain DOS file name!"
-        "\n Aborting decryption operation!");
-  level_ = header_.level();
-  state_.decipher_level = level_;
-  // A directory and name too long to join leave dest empty: nothing can be
-  // created there.
-  join_path(dest_, decrypt_dest_dir_, name);
-  if (same_file(source_, dest_)) {
-    identical_names_box(source_);
-    return false;
-  }
-  counted_ -= kHeaderSize;
-  return true;
-}
-
-// The output: asked about when a file of that name exists, then written
-// under a temporary name that replaces the destination only at the commit.
-bool FileRun::open_output() {
-  bool agreed = false;
-  if (*dest_ && ask_overwrite(dest_, agreed, source_) && output_begin(out_, dest_, agreed) == DosErr::ok) return true;
-  return refuse_in_window("\n Unable to create " + std::string(dest_));
-}
-
-// Encryption: the header, made from the key, the source's name and date and
-// a salt from the clock, is the first thing written; the body key comes
-// with it.
-bool FileRun::write_header() {
-  level_ = encrypt_level_;
-  state_.decipher_level = level_;
-  cursor_show();
-  screen_write("\n Encrypting header for file using your key.");
-  DosStamp stamp;
-  dos_get_stamp(src_, stamp);
-  const DosTime now = dos_get_time();
-  const uint8_t salt[4] = {now.hour, now.minute, now.second, now.hundredths};
-  uint8_t sent[kHeaderSize];
-  if (!make_encrypted_header(level_, source_name_, key_, stamp.date, stamp.time, salt, sent, body_))
-    return no_key();
-  if (dos_write(out_.file, sent, kHeaderSize) != DosErr::ok) {
-    write_failure_box(dest_);
-    return false;
-  }
-  return true;
-}
-
-// Every chunk, with the progress on show, the damage questions and the
-// abandon check.
-bool FileRun::chunk_loop() {
-  const float rate = encrypt_level_ == kLevelProp ? state_.prop_rate : state_.des_rate;
-  progress_.length = counted_;
-  progress_.estimate = estimate_seconds(counted_, rate);
-  progress_.layout(source_, dest_);
-
-  Pump chunks(encrypting_, level_, body_, src_, out_.file, progress_);
-  if (!chunks.allocate()) {
-    out_of_memory_box();
-    return false;
-  }
-  switch (chunks.run()) {
-    case Outcome::done:
-      return true;
-    case Outcome::write_failed:
-      write_failure_box(dest_);
-      return false;
-    case Outcome::read_failed:
-      read_failure_box(source_);
-      return false;
-    case Outcome::abandoned:
-      return false;
-  }
-  return false;
-}
-
-// The output, on the disk, takes its name (replacing the file the user
-// agreed to erase); a decrypted file gets the source's date back.
-bool FileRun::commit() {
-  if (!encrypting_) dos_set_stamp(out_.file, DosStamp{header_.source_date(), header_.source_time()});
-  if (output_commit(out_) != DosErr::ok) {
-    write_failure_box(dest_);
-    return false;
-  }
-  progress_.success();
-  if (engine_tuning.final_pause) delay_ticks(50);
-  return true;
-}
 
 }  // namespace
 
+const RunRecord& last_run() { return last_run_record; }
+
+// One encrypt or decrypt run.  It takes what it needs of the operation state
+// when it starts -- the mode, the level, the paths, the file chosen and its
+// own copy of the key -- and uses only that: the screen blanker empties the
+// kept key while a question waits, and that must not change a run half way.
 int run_file_operation() {
   ScopedUiState saved_ui;
   set_help(kHelpRun);
-  FileRun run;
-  return run.run() ? 1 : 0;
+  OperationState& state = operation_state;
+  last_run_record = RunRecord{};
+  if (!state.timing_done) measure_throughput();
+
+  const bool encrypting = state.mode != 'D';
+  char source[kPathSize] = {}, dest[kPathSize] = {}, dest_dir[kDirField] = {};
+  JobRequest rq;
+  rq.encrypting = encrypting;
+  rq.level = state.encrypt_level;
+  rq.set_key(state.key);
+  const ChosenFile& chosen = encrypting ? state.encrypt_source : state.decrypt_source;
+  if (encrypting) {
+    join_path(source, state.encrypt_source_dir, state.encrypt_source_name);
+    join_path(dest, state.encrypt_dest_dir, state.encrypt_dest_name);
+  } else {
+    join_path(source, state.decrypt_source_dir, state.decrypt_source_name);
+    std::snprintf(dest_dir, sizeof dest_dir, "%s", state.decrypt_dest_dir);
+  }
+
+  // The source: the file chosen under this name, held to its host file; a
+  // name typed since is taken as what it names now.
+  ChosenFile file;
+  if (chosen_for(chosen, source)) {
+    file = chosen;
+    rq.expect = file.id;
+    rq.source_path = file.host_path;
+  } else if (dos_resolve(source, rq.source_path) != DosErr::ok) {
+    rq.source_path.clear();  // refused as unopened, in the window
+  }
+  if (!file.bound()) {
+    file.dos_path = source;
+    file.host_path = rq.source_path;
+  }
+
+  Window window;
+  window_open(window, 5, 4, 19, 75, open_plain, frame_double, attr_window_frame(), attr_window_text());
+  window_set_title(window, encrypting ? "\x10 Encrypting File \x11" : "\x10 Decrypting File \x11");
+
+  if (encrypting) {
+    char name[kNameField] = {};
+    path_name_part(name, source);
+    rq.dos_name = name;
+    // The real name goes into the header when the file has one of its own.
+    const std::string real = file.host_name();
+    if (!real.empty() && real != name && rq.source_path.find('/') != std::string::npos) rq.host_name = real;
+    const DosTime now = dos_get_time();
+    const uint8_t salt[4] = {now.hour, now.minute, now.second, now.hundredths};
+    std::memcpy(rq.salt, salt, 4);
+    std::string dir, out_name;
+    if (output_place(dest, dir, out_name) && (dos_valid_name(out_name) || !existing_name(dir, out_name).empty())) {
+      rq.out_dir = dir;
+      rq.out_name = out_name;
+    }
+    // The output is the source itself: refused before anything is shown.
+    const std::string taken = rq.out_dir.empty() ? "" : output_taken(dest);
+    struct stat a, b;
+    if (std::strcmp(source, dest) == 0 ||
+        (!taken.empty() && ::stat(rq.source_path.c_str(), &a) == 0 &&
+         ::stat(host_path_join(rq.out_dir, taken).c_str(), &b) == 0 && identity_of(a) == identity_of(b))) {
+      identical_names_box(source);
+      return 0;
+    }
+  } else {
+    std::string dir;
+    if (dos_resolve(dest_dir, dir) == DosErr::ok) rq.out_dir = dir;
+  }
+
+  window_show(window);
+  cursor_hide();
+  ScreenFace face(window, encrypting, source, dest, dest_dir, state.auto_erase_destination == 'Y', rq.expect.known());
+  face.rate = state.encrypt_level == kLevelProp ? state.prop_rate : state.des_rate;
+  rq.batch_outputs = batch_outputs;
+  JobResult result = run_file_job(rq, face);
+  if (result.header_done) state.decipher_level = result.level;
+  if (!result.ok()) return 0;
+
+  last_run_record.source = file;
+  last_run_record.source.id = result.source.id;
+  last_run_record.as_read = result.source;
+  last_run_record.output_path = result.output_path;
+  face.progress().success();
+  if (engine_tuning.final_pause) delay_ticks(50);
+  return 1;
 }
+
+void set_batch_outputs(std::vector<HostIdentity>* outputs) { batch_outputs = outputs; }
 
 namespace {
 
 // Agreeing to erase (Y, or the auto-erase setting) deletes nothing: it lets
 // the new output replace the file when the output is complete, so a run that
-// fails or stops leaves the old file as it was.  source, when given, is the
-// file being read: an edited output path that reaches it is never agreed to
-// (Y beeps; the user may change the name or Esc).
-int ask_overwrite(char* path, bool& agreed, const char* source) {
+// fails or stops leaves the old file as it was.
+int ask_overwrite(char* path, bool& agreed) {
   agreed = false;
   if (operation_state.auto_erase_destination == 'Y') {
-    agreed = file_exists(path);
+    agreed = !output_taken(path).empty();
     return 1;
   }
-  KeyCode answer = 0;
-  bool settled = false;
-  while (!settled && file_exists(path)) {
-    ScopedUiState saved_ui;
-    set_help(kHelpOverwrite);
-    Window w;
-    window_open(w, 9, 0, 15, 79, open_plain, frame_double,
-                make_attr(config.secondary_background, config.border_text_color),
-                make_attr(config.secondary_background, config.main_text_color));
-    window_set_title(w, "\x10 Output file exists! \x11");
-    window_show(w);
-    screen_printf("\n  OK to erase %s (Y/N)? ", path);
-    for (;;) {
-      const KeyCode k = get_key_upper();
-      if (k == 'Y' && source && same_file(path, source)) {
-        beep();
-        continue;
-      }
-      if (k == 'Y') {
-        screen_write("Y");
-        agreed = true;
-        settled = true;
-      } else if (k == kKeyEsc) {
-        settled = true;
-      } else if (k == 'N') {
-        screen_write("N");
-        screen_write("\n\n  Change the filename or press enter to use the default.  Use F1 for Help!");
-        screen_write("\n\n  Output file? ");
-        const KeyCode ends[5] = {kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter};
-        if (line_edit(60, 2, ends, kPathCharacters, path) != kKeyEsc) {
-          trim_spaces(path);
-          upcase_ascii(path);
-        }
-      } else {
-        beep();
-        continue;
-      }
-      answer = k;
-      break;
+  for (;;) {
+    const std::string taken = output_taken(path);
+    if (taken.empty()) return 1;
+    const KeyCode k = overwrite_question(path, taken, false);
+    if (k == kKeyEsc) return 0;
+    if (k == 'Y') {
+      agreed = true;
+      return 1;
     }
   }
-  return answer == kKeyEsc ? 0 : 1;
 }
 
 }  // namespace
@@ -638,26 +557,18 @@ int confirm_overwrite(char* path, bool* agreed) {
 }
 
 int make_unique_name(char* dest, const char* source_name, const char* dest_dir) {
-  // The base: up to the first period, at most the eight characters of an 8.3 name.
-  const size_t base = std::min<size_t>(std::strcspn(source_name, "."), 8);
   dest[0] = '\0';
-  if (base == 0) return 0;
-  char name[kNameField];
-  std::memcpy(name, source_name, base);
-  std::memcpy(name + base, ".~", 3);
-  char* tail = name + base + 2;
-  for (int i = 0; i < 100; ++i) {
-    std::snprintf(tail, 3, "%02d", i);
-    std::memcpy(dest, name, base + 5);
-    if (!file_exists_in(dest_dir, name)) return 1;
-  }
-  for (char a = 'A'; a <= 'Z'; ++a)
-    for (char b = 'A'; b <= 'Z'; ++b) {
-      std::snprintf(tail, 3, "%c%c", a, b);
-      std::memcpy(dest, name, base + 5);
-      if (!file_exists_in(dest_dir, name)) return 1;
-    }
-  return 0;
+  std::string host_dir, last;
+  char probe[kPathSize];
+  // A directory that cannot be found has every name free: the engine says
+  // it cannot create the output there.
+  if (join_path(probe, dest_dir, "X") && dos_resolve_parent(probe, host_dir, last) != DosErr::ok) host_dir.clear();
+  std::string tried;
+  const std::string name =
+      host_dir.empty() ? unique_encrypted_name("/nonexistent/", source_name, &tried)
+                       : unique_encrypted_name(host_dir, source_name, &tried);
+  std::snprintf(dest, kNameField, "%s", (name.empty() ? tried : name).c_str());
+  return name.empty() ? 0 : 1;
 }
 
 void clear_key() {

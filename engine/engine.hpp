@@ -3,12 +3,32 @@
 // reported in words; plus the naming operations the setup screens and the
 // batch share, and Clear Key.
 #pragma once
+#include <string>
+#include <vector>
+
+#include "common/host_identity.hpp"
+#include "filerun/file_job.hpp"
+#include "platform/dos_chosen.hpp"
 
 namespace krf {
 
+// What the last successful run read and wrote: the source file (as chosen,
+// and as it was when read, for a wipe that follows) and the output.
+struct RunRecord {
+  ChosenFile source;
+  SourceState as_read;
+  std::string output_path;
+};
+const RunRecord& last_run();
+
+// A batch gives the runs it makes a list to fill with the outputs they
+// write, so that no later run of the batch replaces one unasked; null when
+// no batch runs.
+void set_batch_outputs(std::vector<HostIdentity>* outputs);
+
 // Runs the operation described by the operation state (mode, key, the
-// directories and names, the levels).  1 on success; 0 on any failure,
-// refusal or abandonment, after the user has been told.
+// directories and names, the levels, the file chosen).  1 on success; 0 on
+// any failure, refusal or abandonment, after the user has been told.
 int run_file_operation();
 
 // The first free name SOURCEBASE.~00 .. .~99, then .~AA .. .~ZZ, in the

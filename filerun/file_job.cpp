@@ -261,7 +261,6 @@ class Pump {
           count(b, i);
           JobProgress shown = progress_;
           shown.done = before;
-          face_.progress(shown);
           if (!face_.go_on(Damage::chunk, shown)) return Outcome::abandoned;
           ++damaged_;
           continue;
@@ -335,7 +334,11 @@ class Job {
       }
       struct stat st;
       if (::fstat(src_.fd, &st) != 0) return fail(JobFailure::source_unopened, rq_.source_path, errno);
-      if (!S_ISREG(st.st_mode) || (rq_.expect.known() && !(identity_of(st) == rq_.expect)))
+      // What is not a regular file is no source; a file that is no longer
+      // the one chosen is not there any more.
+      if (!S_ISREG(st.st_mode))
+        return fail(rq_.expect.known() ? JobFailure::source_missing : JobFailure::source_unopened, rq_.source_path);
+      if (rq_.expect.known() && !(identity_of(st) == rq_.expect))
         return fail(JobFailure::source_missing, rq_.source_path);
       ::fcntl(src_.fd, F_SETFL, ::fcntl(src_.fd, F_GETFL) & ~O_NONBLOCK);
       result_.source = state_of(st);
@@ -358,6 +361,8 @@ class Job {
     if (got < 0) return fail(JobFailure::read_failed, rq_.source_path, errno);
     read_so_far_ = uint64_t(got);
     if (!check.key_ok) return fail(JobFailure::wrong_key, rq_.source_path);
+    result_.header_done = true;
+    result_.level = header_.level();
     if (!prepare_body_key(body_, key_, header_)) return fail(JobFailure::no_key, rq_.source_path);
     JobProgress none;
     if (!check.crc_ok) {
@@ -395,7 +400,9 @@ class Job {
   bool open_output() {
     if (rq_.encrypting) out_name_ = rq_.out_name;
     plan_.output_name = out_name_;
+    face_.output_named(out_name_);
     if (rq_.check_only || rq_.out_fd >= 0) return true;
+    if (rq_.out_dir.empty()) return fail(JobFailure::no_output, out_name_, ENOENT);
     JobOutput out{rq_.out_dir, out_name_, "", false, false};
     bool replace = false;
     for (bool asked = false;; asked = true) {
@@ -446,6 +453,7 @@ class Job {
     face_.writing_header();
     level_ = rq_.level;
     result_.level = level_;
+    result_.header_done = true;
     DosStamp stamp = rq_.stamp;
     if (result_.source.known) stamp = dos_stamp_from_time(time_t(result_.source.mtime_sec));
     header_ = build_header(level_, rq_.dos_name.c_str(), key_, stamp.date, stamp.time, rq_.salt);
@@ -491,10 +499,12 @@ class Job {
   // Then the output takes its name, dated and with its permissions back.
   bool finish() {
     const int out = output_fd();
+    // Damage already gone on past explains a difference; it is not asked
+    // about twice.
     if (!rq_.encrypting && ext_.has_whole) {
       if (result_.plain_bytes == ext_.length && whole_ == ext_.check) {
         result_.whole_checked = true;
-      } else {
+      } else if (result_.damaged == 0) {
         if (!face_.go_on(Damage::whole, progress_)) return fail(JobFailure::declined, rq_.source_path);
         ++result_.damaged;
       }

@@ -97,6 +97,9 @@ class JobFace {
   // The header is about to be read (decrypting) or written (encrypting).
   virtual void reading_header() {}
   virtual void writing_header() {}
+  // The output's name is known (decrypting: from the header); it may yet be
+  // asked about.
+  virtual void output_named(const std::string& /*name*/) {}
   // The output is settled; the body follows.
   virtual void body_begins(const JobPlan&) {}
   // After each part of up to 64 chunks.
@@ -159,7 +162,8 @@ struct JobResult {
   uint64_t plain_bytes = 0;
   uint32_t damaged = 0;     // damage gone on past (header, chunks, whole file)
   bool whole_checked = false;  // decrypting: the header kept a length and check, and both matched
-  uint8_t level = 0;
+  bool header_done = false;  // the header was written, or read and its key check passed
+  uint8_t level = 0;        // of the header
   char stored_name[kNameFieldSize] = {};  // decrypting: the 8.3 name at byte 8
   std::string real_name;                  // decrypting: the real name kept, "" when none
   bool ok() const { return failure == JobFailure::none; }

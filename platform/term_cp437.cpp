@@ -73,4 +73,29 @@ std::string cp437_to_utf8(std::string_view cp437) {
   return out;
 }
 
+std::string utf8_shown_in_cp437(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(utf8[k]); };
+    const unsigned char c = b(i);
+    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t code = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    bool whole = n != 0 && i + n <= utf8.size();
+    for (size_t k = 1; whole && k < n; ++k) {
+      whole = (b(i + k) & 0xC0) == 0x80;
+      code = (code << 6) | (b(i + k) & 0x3F);
+    }
+    if (!whole) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    const int shown = unicode_to_cp437(code);
+    out += shown < 0 ? '?' : char(shown);
+    i += n;
+  }
+  return out;
+}
+
 }  // namespace krf

@@ -17,4 +17,8 @@ void append_utf8(std::string& out, char32_t c);
 // CP437 bytes -> UTF-8 text.
 std::string cp437_to_utf8(std::string_view cp437);
 
+// UTF-8 text as code page 437 shows it, for display: each character CP437
+// has becomes its code, any other (and each byte of a broken sequence) '?'.
+std::string utf8_shown_in_cp437(std::string_view utf8);
+
 }  // namespace krf

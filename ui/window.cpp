@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/term_cp437.hpp"
 #include "ui/keys.hpp"
 #include "ui/services.hpp"
 
@@ -34,9 +35,17 @@ void draw_title(const Window& w) {
   video_touch();
 }
 
+void draw_footer(const Window& w) {
+  int column = w.left + 2;
+  for (size_t i = 0; i < w.footer.size() && column < w.right - 1; ++i, ++column)
+    video_memory[w.bottom * kScreenColumns + column] = make_cell(uint8_t(w.footer[i]), uint8_t(w.frame_attribute));
+  video_touch();
+}
+
 void draw_frame_and_title(const Window& w) {
   video_frame(w.top, w.left, w.bottom, w.right, uint8_t(w.frame_attribute), w.frame);
   draw_title(w);
+  draw_footer(w);
 }
 
 // Interior image -> screen, all of it.
@@ -233,6 +242,16 @@ int window_set_title(Window& w, const char* text) {
     std::memcpy(w.title.get(), text, n + 1);
     w.has_title = 1;
   }
+  if (window_layer.current == &w) draw_frame_and_title(w);
+  return 0;
+}
+
+int window_set_footer(Window& w, std::string_view utf8) {
+  if (!is_open(&w)) return -1;
+  std::string text = utf8_shown_in_cp437(utf8);
+  const size_t room = w.right - w.left > 4 ? size_t(w.right - w.left - 3) : 0;
+  if (text.size() > room) text = room > 4 ? text.substr(0, room - 4) + "... " : text.substr(0, room);
+  w.footer = std::move(text);
   if (window_layer.current == &w) draw_frame_and_title(w);
   return 0;
 }

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct Window {
   uint8_t open_style = open_plain;
   std::unique_ptr<char[]> title;
   uint8_t has_title = 0;
+  std::string footer;  // CP437 text on the bottom frame line, from its third column
   uint8_t top = 0, left = 0, bottom = 0, right = 0;  // frame lines
   char frame[7] = {};
   uint16_t frame_attribute = 0;
@@ -72,6 +74,12 @@ int window_open(Window& w, int top, int left, int bottom, int right, OpenStyle s
 // Sets the title drawn centred on the top frame line (redrawn at once if the
 // window is current).  0; -1 for a record that is not open; -2 out of memory.
 int window_set_title(Window& w, const char* text);
+// Sets a line of text drawn on the bottom frame line from its third column
+// (redrawn at once if the window is current): UTF-8 text, such as a host
+// file's name, shown in code page 437 ('?' for a character it lacks), cut
+// with "..." where the frame ends.  Empty text takes it away.
+int window_set_footer(Window& w, std::string_view utf8);
+
 // Shows the window and makes it current; returns the current window.
 Window* window_show(Window& w);
 // Puts back the screen under the window; no current window afterwards if it

@@ -27,18 +27,18 @@ ENC_TAG_WIPE_ROW=3 ENC_TAG_DEST_ROW=6 ENC_TAG_KEY_ROW=9
 DEC_TAG_DEST_ROW=8 DEC_TAG_KEY_ROW=11
 LOCATION_PATH_ROW=11
 
-# The decrypted files in $1 equal the originals: bytes, and dates within the
-# two seconds of a DOS date.
+# The decrypted files in $1 equal the originals, under their real names:
+# bytes, and dates within the two seconds of a DOS date.
 check_decrypted() {
   local f out orig got
   for f in "${files[@]}"; do
-    out="$1/${f^^}"
-    [ -f "$out" ] || fail "no ${f^^} in $1"
-    cmp -s "$tmp/orig/$f" "$out" || fail "${f^^} in $1 differs from the original"
+    out="$1/$f"
+    [ -f "$out" ] || fail "no $f in $1"
+    cmp -s "$tmp/orig/$f" "$out" || fail "$f in $1 differs from the original"
     orig=$(stat -c %Y "$tmp/orig/$f")
     got=$(stat -c %Y "$out")
     [ $((got - orig)) -le 1 ] && [ $((orig - got)) -le 1 ] ||
-      fail "${f^^} in $1 dated $(stat -c %y "$out"), expected $(stat -c %y "$tmp/orig/$f")"
+      fail "$f in $1 dated $(stat -c %y "$out"), expected $(stat -c %y "$tmp/orig/$f")"
   done
 }
 # Exactly these names in directory $1 (hidden ones included).
@@ -129,7 +129,7 @@ send_key Enter
 wait_for "Decrypt Status"
 wait_batch Decrypting
 check_decrypted "$tmp/out"
-only_files "$tmp/out" BIG.DAT MID.BIN SMALL.TXT
+only_files "$tmp/out" big.dat mid.bin small.txt
 
 # ---- The same in E: with the wipe setting Y: the sources are gone.
 close_drop_down

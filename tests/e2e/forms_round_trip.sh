@@ -8,6 +8,7 @@ level="$2"
 
 head -c 5000 /dev/urandom > "$tmp/work/plain.txt"
 touch -d '2021-03-04 05:06:08' "$tmp/work/plain.txt"
+chmod 0750 "$tmp/work/plain.txt"
 
 start_krf
 encrypt_typed "Seecret$level$level" plain.txt "$level"
@@ -17,9 +18,11 @@ cmp -s "$tmp/work/plain.txt" "$tmp/work/PLAIN.~00" && fail "PLAIN.~00 holds the 
 decrypt_typed 'plain.~00' "Seecret$level$level" 'd:\'
 wait_for "*** Operation successful! ***"
 wait_for "Clear your default encryption/decryption key from the menu screens."
-cmp "$tmp/work/plain.txt" "$tmp/out/PLAIN.TXT" || fail "the decrypted file differs from the original"
-[ "$(stat -c %Y "$tmp/out/PLAIN.TXT")" = "$(stat -c %Y "$tmp/work/plain.txt")" ] ||
-  fail "modification time $(stat -c %y "$tmp/out/PLAIN.TXT"), expected $(stat -c %y "$tmp/work/plain.txt")"
+# The file comes back under its real name, with its date and permissions.
+cmp "$tmp/work/plain.txt" "$tmp/out/plain.txt" || fail "the decrypted file differs from the original"
+[ "$(stat -c %Y "$tmp/out/plain.txt")" = "$(stat -c %Y "$tmp/work/plain.txt")" ] ||
+  fail "modification time $(stat -c %y "$tmp/out/plain.txt"), expected $(stat -c %y "$tmp/work/plain.txt")"
+[ "$(stat -c %a "$tmp/out/plain.txt")" = 750 ] || fail "permissions $(stat -c %a "$tmp/out/plain.txt"), expected 750"
 
 # Clear Key (highlighted after the command): its box, then the menu again.
 key Enter "Your key is now protected.  Krypsafe has erased your key."

@@ -5,7 +5,7 @@
 # another directory finds its help files in the prefix's share/krf and
 # shows F1 help on the title screen and the menu; the installed postwrap
 # encodes and decodes a file (exit status 1 is success); neither program
-# loads OpenSSL.
+# loads OpenSSL's TLS library (libcrypto, for the whole-file check, is expected).
 cmake_command="$1"
 build="$2"
 . "$(dirname "$0")/krf_lib.sh"
@@ -33,7 +33,7 @@ for f in KRF_HM.TXT KRF_HM.INX; do
   [ -e "$prefix/bin/$f" ] && fail "$f installed in bin/ beside the program"
 done
 for p in krf postwrap; do
-  ldd "$prefix/bin/$p" | grep -Eq 'lib(ssl|crypto)\.so' && fail "$p loads OpenSSL: $(ldd "$prefix/bin/$p")"
+  ldd "$prefix/bin/$p" | grep -Eq 'libssl\.so' && fail "$p loads libssl: $(ldd "$prefix/bin/$p")"
 done
 # The installed manual pages are readable pages.
 if command -v man >/dev/null; then

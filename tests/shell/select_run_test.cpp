@@ -56,7 +56,7 @@ TEST_F(SelectRunTest, ChosenFileIsEncryptedAndDecrypted) {
   EXPECT_TRUE(run_command(301));
   EXPECT_EQ(menu_code, 303);
   EXPECT_TRUE(term.script_empty());
-  EXPECT_EQ(read_file("out/REPORT.DOC"), plain);
+  EXPECT_EQ(read_file("out/report.doc"), plain);  // under its real name
 }
 
 // With the wipe setting Y a successful run wipes the file it worked on, once:

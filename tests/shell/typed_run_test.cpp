@@ -54,7 +54,8 @@ TEST_F(TypedRunTest, EncryptThenDecryptIntoAnotherDirectory) {
   keys({kKeyF10});
   EXPECT_TRUE(run_command(302));
   EXPECT_EQ(menu_code, 303);
-  EXPECT_EQ(read_file("out/REPORT.DOC"), plain);
+  // The real name comes back, as the host had it.
+  EXPECT_EQ(read_file("out/report.doc"), plain);
   EXPECT_STREQ(operation_state.key, "Secret");
 
   // Clear Key empties it; its box goes with any key.
