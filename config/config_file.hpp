@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "config/config_record.hpp"
+#include "platform/dos_chosen.hpp"
 #include "platform/term_keycodes.hpp"
 
 namespace krf {
@@ -26,6 +27,7 @@ struct ConfigState {
   // The statistics working location and the three masks.
   char statistics_dir[kPathField] = {};
   char statistics_name[kFileNameField] = {};
+  ChosenFile statistics_file;  // the file chosen for statistics in the browser, bound to its host file
   char encrypt_mask[kFileNameField] = "*.*";
   char decrypt_mask[kFileNameField] = "*.~*";
   char statistics_mask[kFileNameField] = "*.*";

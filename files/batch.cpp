@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "config/config_record.hpp"
 #include "config/operation_state.hpp"
@@ -46,20 +47,31 @@ struct Direction {
   int (*setup)();
   char* source_dir;
   char* source_name;
+  ChosenFile* source;
   const char* wipe_setting;
 };
 
 Direction encrypting() {
   OperationState& s = operation_state;
   return {'E', "\x10 Encrypt Status \x11", "\n Encrypting file %d of %d", &encrypt_tagged_setup,
-          s.encrypt_source_dir, s.encrypt_source_name, &s.wipe_after_encrypt};
+          s.encrypt_source_dir, s.encrypt_source_name, &s.encrypt_source, &s.wipe_after_encrypt};
 }
 
 Direction decrypting() {
   OperationState& s = operation_state;
   return {'D', "\x10 Decrypt Status \x11", "\n Decrypting file %d of %d", &decrypt_tagged_setup,
-          s.decrypt_source_dir, s.decrypt_source_name, &s.wipe_after_decrypt};
+          s.decrypt_source_dir, s.decrypt_source_name, &s.decrypt_source, &s.wipe_after_decrypt};
 }
+
+// The outputs a batch writes, handed to each of its runs while it lasts, so
+// that no later file of the batch replaces one of them unasked.
+struct BatchOutputs {
+  std::vector<HostIdentity> written;
+  BatchOutputs() { set_batch_outputs(&written); }
+  ~BatchOutputs() { set_batch_outputs(nullptr); }
+  BatchOutputs(const BatchOutputs&) = delete;
+  BatchOutputs& operator=(const BatchOutputs&) = delete;
+};
 
 // Every name from .~00 to .~ZZ is taken: the batch stops rather than let the
 // engine replace one of them.
@@ -101,6 +113,7 @@ int run_tagged(const Direction& d, int entry_count) {
   };
 
   const bool encrypt = d.mode == 'E';
+  BatchOutputs outputs;
   bool set_up = false;
   int result = 1;
   const int files = file_entries(entry_count);
@@ -121,7 +134,11 @@ int run_tagged(const Direction& d, int entry_count) {
     trim_spaces(name);
     std::snprintf(d.source_name, kNameField, "%s", name);
     char source[kDosMaxPath + 1] = {};
-    if (!name[0] || !join_path(source, d.source_dir, name) || !file_exists(source)) {
+    // The entry's own host file, bound when the directory was read: it must
+    // still be there under its name.
+    ChosenFile file = e.file;
+    if (!file.bound() && name[0] && join_path(source, d.source_dir, name)) dos_choose(source, file);
+    if (!name[0] || !join_path(source, d.source_dir, name) || !dos_chosen_present(file)) {
       // A path too long to join is reported by what it would have been.
       if (!source[0]) std::snprintf(source, sizeof source, "%s\\%s", d.source_dir, name);
       report_file_not_found(source);
@@ -142,12 +159,14 @@ int run_tagged(const Direction& d, int entry_count) {
     status_line(status, d.announce, counter, total);
     ++counter;
 
+    file.dos_path = source;
+    *d.source = file;
     operation_state.mode = d.mode;
     if (!run_file_operation()) {
       result = 0;
       break;
     }
-    if (*d.wipe_setting == 'Y' && !wipe_file(source)) result = 0;
+    if (*d.wipe_setting == 'Y' && !wipe_run_source()) result = 0;
   }
 
   window_hide(status);

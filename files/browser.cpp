@@ -45,6 +45,8 @@ void copy_field(char* dest, size_t size, const char* text) {
   std::snprintf(dest, size, "%s", copy.c_str());
 }
 
+std::string shown_host_name;
+
 struct ListView {
   Window* list = nullptr;
   int count = 0;
@@ -77,18 +79,39 @@ struct ListView {
 bool is_file(int index) { return index >= 0 && index < file_list.first_directory; }
 bool usable_file(int index) { return is_file(index) && !entry_removed(file_list.entries[index]); }
 
+// The file chosen goes to the operation with its binding to the host file.
 void store_choice(char mode, const FileEntry& e, const char* directory) {
   char name[13];
   entry_name(e, name);
   if (mode == 'E') {
     copy_field(operation_state.encrypt_source_name, sizeof operation_state.encrypt_source_name, name);
     copy_field(operation_state.encrypt_source_dir, sizeof operation_state.encrypt_source_dir, directory);
+    operation_state.encrypt_source = e.file;
   } else if (mode == 'D') {
     copy_field(operation_state.decrypt_source_name, sizeof operation_state.decrypt_source_name, name);
     copy_field(operation_state.decrypt_source_dir, sizeof operation_state.decrypt_source_dir, directory);
+    operation_state.decrypt_source = e.file;
   } else if (mode == 'S') {
     copy_field(statistics_name, sizeof statistics_name, name);
     copy_field(statistics_dir, sizeof statistics_dir, directory);
+    config_state.statistics_file = e.file;
+  }
+}
+
+// The highlighted file's real name, on the list's bottom frame line, when it
+// is not the name the list shows.
+void show_host_name(Window& list, int index) {
+  std::string text;
+  if (is_file(index) && !entry_removed(file_list.entries[index])) {
+    const FileEntry& e = file_list.entries[index];
+    char name[13];
+    entry_name(e, name);
+    const std::string host = e.file.host_name();
+    if (!host.empty() && host != name) text = " " + host + " ";
+  }
+  if (text != shown_host_name) {
+    window_set_footer(list, text);
+    shown_host_name = text;
   }
 }
 
@@ -145,6 +168,7 @@ int show_file_list(int count, char mode, const char* directory) {
   window_show(list);
 
   ListView view{&list, count};
+  shown_host_name.clear();
   const int n = count;
   const int last = n - 1;
   int top = 0, row = 0, current = 0;
@@ -163,6 +187,7 @@ int show_file_list(int count, char mode, const char* directory) {
     }
     previous_row = row;
     previous_index = current;
+    show_host_name(list, current);
 
     const KeyCode key = pending ? pending : get_key_upper();
     pending = 0;

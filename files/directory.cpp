@@ -99,6 +99,7 @@ void clear_file_list() {
     e.size = 0;
     e.prop_seconds = e.des_seconds = 0;
     e.dos_date = 0;
+    dos_forget(e.file);
   }
   file_list.count = file_list.first_directory = file_list.first_drive = 0;
 }
@@ -167,7 +168,13 @@ void read_directory(const std::string& drive, const std::string& dir, const std:
     if (list.count >= kFileListMaxFiles) break;
     if ((f.attrib & (kDosAttrDirectory | kDosAttrHidden | kDosAttrSystem | kDosAttrVolume)) || !dos_match(mask, f.name))
       continue;
-    make_file_line(list.entries[list.count], f.name.c_str(), f.stamp.date, f.size);
+    FileEntry& e = list.entries[list.count];
+    make_file_line(e, f.name.c_str(), f.stamp.date, f.size);
+    // The entry is bound to the host file it shows now: whatever later
+    // happens to the name, an action on the entry reaches this file or none.
+    e.file.dos_path = dos_compose_path({drive, dir, f.name, ""});
+    e.file.host_path = f.host_path;
+    e.file.id = f.id;
     ++list.count;
   }
   if (list.count >= kFileListMaxFiles) {

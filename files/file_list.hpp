@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dos_chosen.hpp"
+
 namespace krf {
 
 inline constexpr int kFileListCapacity = 1000;
@@ -23,6 +25,7 @@ struct FileEntry {
   int32_t prop_seconds = 0;            // estimated seconds at the proprietary level
   int32_t des_seconds = 0;             // estimated seconds with DES
   uint16_t dos_date = 0;               // packed DOS date of a file (the line shows two year digits)
+  ChosenFile file;                     // a file entry's host file, bound when the directory was read
 };
 
 struct FileList {

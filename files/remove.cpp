@@ -26,14 +26,19 @@ void mark_removed(FileEntry& e, const char* marker) {
   e.tagged = 0;
 }
 
-// Removes one entry's file; false (after the report) when it could not be.
+// Removes one entry's file -- the host file the entry was bound to when the
+// directory was read, and only while its name still leads there; false
+// (after the report) when it could not be.
 bool remove_one(const char* directory, FileEntry& e, bool wipe) {
   char name[13];
   entry_name(e, name);
   std::string path = directory;
   if (!path.empty() && path.back() != '\\' && path.back() != ':') path += '\\';
   path += name;
-  const bool done = wipe ? wipe_file(path.c_str()) == 1 : dos_delete(path) == DosErr::ok;
+  ChosenFile file = e.file;
+  if (!file.bound()) dos_choose(path, file);  // an entry not read from a directory
+  file.dos_path = path;
+  const bool done = wipe ? wipe_chosen(file) == 1 : dos_delete_chosen(file) == DosErr::ok;
   if (!done) {
     beep();
     report_remove_failed(path.c_str());

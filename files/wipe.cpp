@@ -11,9 +11,11 @@
 
 #include "config/config_record.hpp"
 #include "config/operation_state.hpp"
+#include "engine/engine.hpp"
 #include "files/wipe_tuning.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/dos_file.hpp"
+#include "platform/paths.hpp"
 #include "ui/keys.hpp"
 #include "ui/message_box.hpp"
 #include "ui/window.hpp"
@@ -37,43 +39,35 @@ constexpr Pattern kPatterns[3] = {
 // Each pattern goes out in blocks of this size, one write per block.
 constexpr int64_t kWipeBlock = int64_t(1) << 20;
 
-// The host file behind a DOS path, as it is when looked at: a name in its
-// directory that is a regular file itself, never a link to one.
-struct HostFile {
-  std::string path;
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
+// Why a file is not wiped.
+enum class Refusal { none, missing, linked, changed };
 
-bool plain_file_at(const char* path, HostFile& out) {
-  if (dos_resolve(path, out.path) != DosErr::ok) return false;
-  struct stat st;
-  if (::lstat(out.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  out.dev = st.st_dev;
-  out.ino = st.st_ino;
-  return true;
-}
-
-// True when the name still leads, without a link, to the file opened.
-bool still_same_file(const HostFile& h, int fd) {
-  struct stat named, opened;
-  if (::lstat(h.path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
-  if (::fstat(fd, &opened) != 0) return false;
-  return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && named.st_dev == h.dev &&
-         named.st_ino == h.ino;
-}
-
-// Opens the file for writing in place.  A link is refused: writing through
-// it would destroy the file it points to while only the link is deleted.
-// Devices and FIFOs are never opened (the DOS layer does not find them).
-bool open_for_wipe(const char* path, HostFile& host, DosFile& file) {
-  if (!plain_file_at(path, host)) return false;
-  if (dos_open_update(path, file) != DosErr::ok) return false;
-  if (!still_same_file(host, file.fd)) {
+// Opens the chosen file for writing in place: the name must still lead,
+// without a link, to the regular file chosen.  A link is refused: writing
+// through it would destroy the file it points to while only the link is
+// deleted.  So is a file with a second name (a hard link), and one that is
+// no longer as the run that read it left it.  Devices and FIFOs are never
+// opened.
+Refusal open_for_wipe(const ChosenFile& chosen, const SourceState* as_read, DosFile& file) {
+  struct stat named;
+  if (!chosen.bound() || ::lstat(chosen.host_path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+      !(identity_of(named) == chosen.id))
+    return Refusal::missing;
+  if (dos_open_chosen(chosen, file, true) != DosErr::ok) return Refusal::missing;
+  struct stat opened;
+  if (::fstat(file.fd, &opened) != 0 || !(identity_of(opened) == chosen.id)) {
     file = DosFile();
-    return false;
+    return Refusal::missing;
   }
-  return true;
+  if (opened.st_nlink > 1) {
+    file = DosFile();
+    return Refusal::linked;
+  }
+  if (as_read && !source_unchanged(chosen.host_path, *as_read)) {
+    file = DosFile();
+    return Refusal::changed;
+  }
+  return Refusal::none;
 }
 
 // Writes `length` bytes of the block's byte from the start of the file and
@@ -100,6 +94,22 @@ bool write_pattern(DosFile& file, int64_t length, const unsigned char* block) {
 }  // namespace
 
 int wipe_file(const char* path) {
+  ChosenFile chosen;
+  if (dos_choose(path, chosen) != DosErr::ok) {
+    // Nothing to bind: the window says so under the name given.
+    chosen = ChosenFile{};
+    chosen.dos_path = path;
+  }
+  return wipe_chosen(chosen, nullptr);
+}
+
+int wipe_run_source() {
+  const RunRecord& run = last_run();
+  return wipe_chosen(run.source, &run.as_read);
+}
+
+int wipe_chosen(const ChosenFile& chosen, const SourceState* as_read) {
+  const char* path = chosen.dos_path.c_str();
   ScopedUiState saved_ui;
   help_context_set(0, nullptr);
   cursor_underline();
@@ -110,13 +120,25 @@ int wipe_file(const char* path) {
               make_attr(config.secondary_background, config.border_text_color),
               make_attr(config.secondary_background, config.main_text_color));
   window_set_title(w, "\x10 Wipe File \x11");
+  // The real name of a file that shows under an alias.
+  const std::string host_name = chosen.host_name();
+  char shown[13] = {};
+  path_name_part(shown, path);
+  if (!host_name.empty() && host_name != shown) window_set_footer(w, " " + host_name + " ");
   window_show(w);
 
   int result = 0;
-  HostFile host;
   DosFile file;
-  if (!open_for_wipe(path, host, file)) {
-    screen_write("\n File does not exist or is read only.");
+  const Refusal refusal = open_for_wipe(chosen, as_read, file);
+  if (refusal != Refusal::none) {
+    if (refusal == Refusal::linked) {
+      screen_write("\n This file's data is also under another name (a hard link).");
+      screen_write("\n Wiping it would destroy the data under that name too: it is left as it is.");
+    } else if (refusal == Refusal::changed) {
+      screen_write("\n The file changed after it was read: it is left as it is.");
+    } else {
+      screen_write("\n File does not exist or is read only.");
+    }
     screen_printf("\n Unable to work with %s\n", path);
     beep();
   } else {
@@ -154,9 +176,9 @@ int wipe_file(const char* path) {
     bool deleted = false;
     if (!failed) {
       screen_printf("\n Deleting %s", path);
-      HostFile now;
-      deleted = plain_file_at(path, now) && now.dev == host.dev && now.ino == host.ino &&
-                dos_delete(path) == DosErr::ok;
+      struct stat now;
+      deleted = ::lstat(chosen.host_path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && identity_of(now) == chosen.id &&
+                dos_delete_chosen(chosen) == DosErr::ok;
     }
     if (!deleted) {
       screen_write("\n Error occured!  Operation not successfuly completed!");

@@ -78,8 +78,11 @@ namespace {
 void statistics_of_chosen_file() {
   char path[kFullPathSize];
   join_path(path, statistics_dir, statistics_name);
-  if (file_exists(path))
-    show_file_statistics_at(path);
+  // The file chosen in the listing, while its name still leads to it; a
+  // name typed, as what it names now.
+  ChosenFile file;
+  if (dos_rechoose(config_state.statistics_file, path, file) == DosErr::ok && dos_chosen_present(file))
+    show_file_statistics_of(file);
   else
     report_file_not_found(path);
 }
@@ -127,7 +130,8 @@ void choose_and_run(char mode) {
   std::snprintf(f.name, f.name_size, "%s", name);
   char path[kFullPathSize];
   join_path(path, f.dir, f.name);
-  if (!file_exists(path)) {
+  const ChosenFile& file = encrypting ? operation_state.encrypt_source : operation_state.decrypt_source;
+  if (!chosen_for(file, path) || !dos_chosen_present(file)) {
     report_file_not_found(path);
     return;
   }
@@ -135,9 +139,9 @@ void choose_and_run(char mode) {
 
   operation_state.mode = mode;
   if (run_file_operation() != 1) return;
-  // The file just worked on, as the setup form left its name and directory.
+  // The file the run read, as long as it is still as the run read it.
   f = mode_fields(mode);
-  if (f.wipe == 'Y' && join_path(path, f.dir, f.name)) wipe_file(path);
+  if (f.wipe == 'Y') wipe_run_source();
 }
 
 void typed_name_run(char mode) {
@@ -157,7 +161,7 @@ void typed_name_run(char mode) {
   operation_state.mode = mode;
   if (run_file_operation() != 1) return;
   const char wipe = encrypting ? operation_state.wipe_after_encrypt : operation_state.wipe_after_decrypt;
-  if (wipe == 'Y') wipe_file(path);
+  if (wipe == 'Y') wipe_run_source();
 }
 
 void clear_key_command() { clear_key(); }

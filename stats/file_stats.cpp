@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/config_file.hpp"
+#include "platform/dos_chosen.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/paths.hpp"
 #include "stats/byte_counts.hpp"
@@ -161,7 +162,11 @@ void show_file_statistics() {
   show_file_statistics_at(path);
 }
 
-void show_file_statistics_at(const char* path) {
+namespace {
+
+// The statistics screen over a file opened by `open`; path names it.
+template <typename Open>
+void statistics_screen(const char* path, Open open) {
   ScopedUiState saved_ui;
   help_context_set(3, kHelpStatistics);
 
@@ -175,7 +180,7 @@ void show_file_statistics_at(const char* path) {
   cursor_hide();
 
   DosFile file;
-  if (!path[0] || dos_open_read(path, file) != DosErr::ok)
+  if (!path[0] || open(file) != DosErr::ok)
     wait_after("\n\n Unable to open file %s", path);
   else
     report_file(w, file, path);
@@ -183,6 +188,16 @@ void show_file_statistics_at(const char* path) {
   dos_close(file);
   window_hide(w);
   window_close(w);
+}
+
+}  // namespace
+
+void show_file_statistics_at(const char* path) {
+  statistics_screen(path, [&](DosFile& file) { return dos_open_read(path, file); });
+}
+
+void show_file_statistics_of(const ChosenFile& chosen) {
+  statistics_screen(chosen.dos_path.c_str(), [&](DosFile& file) { return dos_open_chosen(chosen, file); });
 }
 
 }  // namespace krf

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dos_chosen.hpp"
+
 namespace krf {
 
 inline constexpr uint16_t kHelpStatistics[] = {300, 301, 302};
@@ -13,5 +15,8 @@ inline constexpr uint16_t kHelpHistogram = 310;
 void show_file_statistics();
 // The same for a DOS path already joined.
 void show_file_statistics_at(const char* path);
+// The same for a file chosen in the listing: the host file it was bound to,
+// and only while its name still leads there.
+void show_file_statistics_of(const ChosenFile& chosen);
 
 }  // namespace krf
