@@ -1,1 +1,552 @@
-int placeholder;
+#include "filerun/file_job.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cipher/header_extension.hpp"
+#include "common/bytes.hpp"
+#include "common/crc16.hpp"
+#include "common/whole_check.hpp"
+
+namespace krf {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+// A face that answers from a script and remembers what it was asked.
+struct ScriptFace : JobFace {
+  std::deque<bool> go_on_answers;        // empty: no
+  std::deque<OverwriteReply> overwrite;  // empty: stop
+  std::vector<Damage> asked;
+  std::vector<JobOutput> outputs_asked;
+  std::vector<JobFailure> failures;
+  std::function<void(const JobProgress&)> on_progress;  // e.g. changes the source mid-run
+  std::function<void(JobOutput&)> rename;                // for a renamed reply
+  int abandon_after = -1;                                // parts before answering yes
+  int parts = 0;
+  JobPlan plan;
+
+  void body_begins(const JobPlan& p) override { plan = p; }
+  void progress(const JobProgress& p) override {
+    if (on_progress) on_progress(p);
+  }
+  bool abandon() override { return abandon_after >= 0 && ++parts > abandon_after; }
+  bool go_on(Damage what, const JobProgress&) override {
+    asked.push_back(what);
+    if (go_on_answers.empty()) return false;
+    const bool a = go_on_answers.front();
+    go_on_answers.pop_front();
+    return a;
+  }
+  OverwriteReply output_exists(JobOutput& out) override {
+    outputs_asked.push_back(out);
+    if (overwrite.empty()) return OverwriteReply::stop;
+    const OverwriteReply r = overwrite.front();
+    overwrite.pop_front();
+    if (r == OverwriteReply::renamed && rename) rename(out);
+    return r;
+  }
+  void failed(JobFailure why, const std::string&, int) override { failures.push_back(why); }
+};
+
+class FileJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("krf_filejob_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  void put(const std::string& name, const std::string& content) const {
+    std::ofstream(path(name), std::ios::binary) << content;
+  }
+  std::string slurp(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::set<std::string> names(const std::string& sub = "") const {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir / sub)) out.insert(e.path().filename().string());
+    return out;
+  }
+  static std::string pattern(size_t n, unsigned seed = 1) {
+    std::string s(n, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& c : s) {
+      x = x * 1103515245u + 12345u;
+      c = char(x >> 24);
+    }
+    return s;
+  }
+
+  // Encrypts source (a name in the directory) to out_name beside it.
+  JobResult encrypt(const std::string& source, const std::string& dos_name, const std::string& out_name,
+                    ScriptFace& face, uint8_t level = kLevelDesCbc, const std::string& host_name = "") {
+    JobRequest rq;
+    rq.encrypting = true;
+    rq.level = level;
+    rq.set_key(kKey);
+    rq.source_path = path(source);
+    rq.dos_name = dos_name;
+    rq.host_name = host_name.empty() ? source : host_name;
+    const uint8_t salt[4] = {1, 2, 3, 4};
+    std::memcpy(rq.salt, salt, 4);
+    rq.out_dir = dir.string();
+    rq.out_name = out_name;
+    return run_file_job(rq, face);
+  }
+  JobResult decrypt(const std::string& source, ScriptFace& face, const std::string& out_dir = "out",
+                    std::vector<HostIdentity>* batch = nullptr) {
+    JobRequest rq;
+    rq.encrypting = false;
+    rq.set_key(kKey);
+    rq.source_path = path(source);
+    rq.out_dir = path(out_dir);
+    rq.batch_outputs = batch;
+    return run_file_job(rq, face);
+  }
+
+  // The deciphered header of an encrypted file.
+  EncryptedFileHeader header_of(const std::string& name) const {
+    const std::string f = slurp(name);
+    EncryptedFileHeader h;
+    check_header(reinterpret_cast<const uint8_t*>(f.data()), f.size(), kKey, h);
+    return h;
+  }
+  // Rewrites an encrypted file's header from a plaintext one, with a CRC
+  // that matches: damage only the whole-file check can find.
+  void reseal(const std::string& name, const EncryptedFileHeader& plain) const {
+    std::string f = slurp(name);
+    uint8_t sent[kHeaderSize];
+    seal_header(plain, kKey, sent);
+    f.replace(0, kHeaderSize, reinterpret_cast<const char*>(sent), kHeaderSize);
+    put(name, f);
+  }
+
+  static constexpr const char* kKey = "Open Sesame";
+  fs::path dir;
+};
+
+// Every level: the file comes back with its bytes, its real name, its
+// permissions and its date; the header keeps the name at byte 8 and passes
+// the reader of the original layout, which ignores the extension.
+TEST_F(FileJobTest, RoundTripKeepsRealNamePermissionsAndDate) {
+  const std::string data = pattern(3 * kChunkSize + 17);
+  for (uint8_t level : {kLevelProp, kLevelDes, kLevelPropPlus, kLevelDesCbc}) {
+    SCOPED_TRACE(int(level));
+    put("Quarterly Report 2026.xlsx", data);
+    ::chmod(path("Quarterly Report 2026.xlsx").c_str(), 0751);
+    const timespec when[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ::utimensat(AT_FDCWD, path("Quarterly Report 2026.xlsx").c_str(), when, 0);
+    ScriptFace face;
+    ASSERT_TRUE(encrypt("Quarterly Report 2026.xlsx", "QUA~1234.XLS", "QUA~1234.~00", face, level).ok());
+    EXPECT_EQ(face.plan.output_path, path("QUA~1234.~00"));
+
+    // The original layout's reader: key, CRC, 8.3 name, chunks.
+    {
+      const int in = ::open(path("QUA~1234.~00").c_str(), O_RDONLY);
+      const int out = ::open(path("plain.layout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      DecryptReport report;
+      EXPECT_EQ(decrypt_stream(in, out, kKey, DecryptPolicy{}, report), StreamStatus::ok);
+      ::close(in);
+      ::close(out);
+      EXPECT_TRUE(report.header_check.crc_ok);
+      EXPECT_STREQ(report.source_name, "QUA~1234.XLS");
+      EXPECT_TRUE(report.damaged_chunks.empty());
+      EXPECT_EQ(slurp("plain.layout"), data);
+    }
+
+    ScriptFace back;
+    const JobResult r = decrypt("QUA~1234.~00", back);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.whole_checked);
+    EXPECT_TRUE(back.plan.real_name);
+    EXPECT_EQ(r.real_name, "Quarterly Report 2026.xlsx");
+    EXPECT_STREQ(r.stored_name, "QUA~1234.XLS");
+    EXPECT_EQ(slurp("out/Quarterly Report 2026.xlsx"), data);
+    struct stat st;
+    ASSERT_EQ(::stat(path("out/Quarterly Report 2026.xlsx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    // DOS dates hold even seconds.
+    EXPECT_LE(std::abs(long(st.st_mtime) - 1700000000L), 1L);
+    EXPECT_TRUE(back.asked.empty());
+    fs::remove(path("out/Quarterly Report 2026.xlsx"));
+    fs::remove(path("QUA~1234.~00"));
+  }
+}
+
+// A fixed header, byte for byte: the extension's layout is a file format.
+TEST_F(FileJobTest, ExtensionKnownAnswer) {
+  const uint8_t salt[4] = {10, 20, 30, 40};
+  EncryptedFileHeader h = build_header(kLevelDes, "GR__E~AB.TXT", "Open Sesame", 0x5A21, 0x6B3C, salt);
+  HeaderExtension x;
+  x.has_whole = true;
+  x.length = 0x0102030405;
+  x.check = whole_check_of("abc", 3);
+  x.has_mode = true;
+  x.mode = 04755;  // kept as stored; setuid is dropped when it is given back
+  x.host_name = "Gr\xc3\xbc\xc3\x9f" "e.txt";
+  put_header_extension(h, x);
+  std::string hex;
+  for (size_t i = kOffExtension; i < kHeaderSize; ++i) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", h.bytes[i]);
+    hex += b;
+  }
+  EXPECT_EQ(hex,
+            "4b0107"           // marker K, version 1, flags: whole, mode, name
+            "050403020100"     // length, 48 bits
+            "ba7816bf8f01cfea" // check
+            "ed09"             // mode 04755
+            "4772c3bcc39f652e747874"  // the name, then NUL padding to byte 127
+            "00000000000000000000000000000000000000000000000000000000");
+  const HeaderExtension back = read_header_extension(h);
+  EXPECT_TRUE(back.present && back.has_whole && back.has_mode);
+  EXPECT_EQ(back.length, x.length);
+  EXPECT_EQ(back.check, x.check);
+  EXPECT_EQ(back.mode, 04755);
+  EXPECT_EQ(back.host_name, x.host_name);
+  // Zeros there: no extension, read as before.
+  EncryptedFileHeader old = build_header(kLevelDes, "REPORT.DOC", "Open Sesame", 0, 0, salt);
+  EXPECT_FALSE(read_header_extension(old).present);
+}
+
+// Names stored in a header that are not plain host names, or too long to
+// keep, give way to the 8.3 name.
+TEST_F(FileJobTest, UnsafeOrLongNamesFallBackToTheDosName) {
+  const std::string data = pattern(100);
+  put("SRC", data);
+  const struct {
+    std::string name;
+  } cases[] = {
+      {"../x"}, {"a/b"}, {"."}, {".."}, {"bell\x07.txt"}, {"del\x7f"}, {"c1\xc2\x85.txt"},
+      {"bad\xff.txt"}, {"over\xc0\xaf.txt"}, {"half\xe2\x82"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptFace face;
+    ASSERT_TRUE(encrypt("SRC", "REPORT.DOC", "REPORT.~00", face, kLevelProp, "plain-name").ok());
+    // A header written by some other program, with this name in it.
+    EncryptedFileHeader h = header_of("REPORT.~00");
+    std::memset(&h.bytes[kOffExtName], 0, kExtNameRoom);
+    std::memcpy(&h.bytes[kOffExtName], c.name.data(), std::min(c.name.size(), kExtNameRoom));
+    h.bytes[kOffExtFlags] |= kExtHasName;
+    reseal("REPORT.~00", h);
+    ScriptFace back;
+    const JobResult r = decrypt("REPORT.~00", back);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(names("out"), std::set<std::string>{"REPORT.DOC"});
+    EXPECT_EQ(slurp("out/REPORT.DOC"), data);
+    fs::remove(path("out/REPORT.DOC"));
+    fs::remove(path("REPORT.~00"));
+  }
+  // The encrypting side keeps no name that would not come back.
+  EXPECT_FALSE(host_name_fits(std::string(40, 'n')));
+  EXPECT_TRUE(host_name_fits(std::string(39, 'n')));
+  EXPECT_FALSE(host_name_fits("a/b"));
+}
+
+// Damage the chunk CRCs cannot see, and the kinds they can: each is asked
+// about; no leaves nothing at all, yes keeps the file as it came.
+TEST_F(FileJobTest, DamageOfEveryKindIsAskedAndNoLeavesNothing) {
+  const std::string data = pattern(5 * kChunkSize + 100, 7);
+  put("SRC", data);
+  ScriptFace face;
+  ASSERT_TRUE(encrypt("SRC", "REPORT.DOC", "GOOD.~00", face, kLevelDesCbc).ok());
+  const std::string good = slurp("GOOD.~00");
+  const auto record = [&](size_t i) { return good.substr(kHeaderSize + i * kRecordSize, kRecordSize); };
+  const std::string body_tail = good.substr(kHeaderSize + 5 * kRecordSize);
+
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    Damage asked;
+  } cases[] = {
+      {"two records swapped",
+       [&] { put("BAD.~00", good.substr(0, kHeaderSize) + record(1) + record(0) + record(2) + record(3) + record(4) + body_tail); },
+       Damage::whole},
+      {"one record dropped",
+       [&] { put("BAD.~00", good.substr(0, kHeaderSize) + record(0) + record(2) + record(3) + record(4) + body_tail); },
+       Damage::whole},
+      {"cut at a record boundary",
+       [&] { put("BAD.~00", good.substr(0, kHeaderSize + 3 * kRecordSize)); }, Damage::chunk},
+      {"a chunk's byte changed",
+       [&] {
+         std::string b = good;
+         b[kHeaderSize + kRecordSize + 40] ^= 1;
+         put("BAD.~00", b);
+       },
+       Damage::chunk},
+      {"length in the header changed",
+       [&] {
+         put("BAD.~00", good);
+         EncryptedFileHeader h = header_of("BAD.~00");
+         h.bytes[kOffExtLength] ^= 1;
+         reseal("BAD.~00", h);
+       },
+       Damage::whole},
+      {"check in the header changed",
+       [&] {
+         put("BAD.~00", good);
+         EncryptedFileHeader h = header_of("BAD.~00");
+         h.bytes[kOffExtCheck + 3] ^= 0x80;
+         reseal("BAD.~00", h);
+       },
+       Damage::whole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    ScriptFace no;
+    const JobResult r = decrypt("BAD.~00", no);
+    EXPECT_EQ(r.failure, JobFailure::declined);
+    ASSERT_EQ(no.asked.size(), 1u);
+    EXPECT_EQ(no.asked[0], c.asked);
+    EXPECT_TRUE(names("out").empty());
+
+    ScriptFace yes;
+    yes.go_on_answers = {true, true, true};
+    const JobResult kept = decrypt("BAD.~00", yes);
+    EXPECT_TRUE(kept.ok());
+    EXPECT_FALSE(kept.whole_checked);
+    EXPECT_GE(kept.damaged, 1u);
+    EXPECT_EQ(names("out"), std::set<std::string>{"SRC"});
+    fs::remove(path("out/SRC"));
+  }
+}
+
+// A file written to the original layout alone (zeros from byte 70) is read
+// exactly as before: its 8.3 name, no whole-file check, no questions.
+TEST_F(FileJobTest, FilesWithoutTheExtensionReadAsBefore) {
+  const std::string data = pattern(3000);
+  put("SRC", data);
+  {
+    const int in = ::open(path("SRC").c_str(), O_RDONLY);
+    const int out = ::open(path("OLD.~00").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EncryptParams p;
+    p.level = kLevelDes;
+    p.source_name = "OLDNAME.TXT";
+    p.key = kKey;
+    ASSERT_EQ(encrypt_stream(in, out, p), StreamStatus::ok);
+    ::close(in);
+    ::close(out);
+  }
+  ScriptFace face;
+  const JobResult r = decrypt("OLD.~00", face);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r.whole_checked);
+  EXPECT_TRUE(r.real_name.empty());
+  EXPECT_EQ(slurp("out/OLDNAME.TXT"), data);
+  EXPECT_TRUE(face.asked.empty());
+}
+
+// The source must stay the file chosen and must not change while it is read:
+// otherwise the run fails, and no output is left.
+TEST_F(FileJobTest, ASourceThatChangesOrIsReplacedFailsTheRun) {
+  const std::string data = pattern(3 * 1024 * kChunkSize);  // three blocks
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    JobFailure failure;
+  } cases[] = {
+      {"appended to", [&] { std::ofstream(path("SRC"), std::ios::app) << "more"; }, JobFailure::source_changed},
+      {"cut short", [&] { fs::resize_file(path("SRC"), 1000); }, JobFailure::source_changed},
+      {"rewritten in place, same length",
+       [&] {
+         std::fstream f(path("SRC"), std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(10);
+         f << "x";
+         f.close();
+         const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+         ::utimensat(AT_FDCWD, path("SRC").c_str(), later, 0);
+       },
+       JobFailure::source_changed},
+  };
+  for (const auto& c : cases) {
+    for (bool encrypting : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (encrypting ? " encrypting" : " decrypting"));
+      put("PLAIN", data);
+      ScriptFace setup;
+      ASSERT_TRUE(encrypt("PLAIN", "PLAIN", "PLAIN.~00", setup, kLevelProp).ok());
+      fs::copy_file(path(encrypting ? "PLAIN" : "PLAIN.~00"), path("SRC"), fs::copy_options::overwrite_existing);
+      ScriptFace face;
+      face.go_on_answers = {true, true, true};  // what the change damages is gone on past
+      bool changed = false;
+      face.on_progress = [&](const JobProgress&) {
+        if (!changed) c.change();
+        changed = true;
+      };
+      JobResult r;
+      if (encrypting) {
+        r = encrypt("SRC", "SRC", "SRC.~00", face, kLevelProp);
+      } else {
+        r = decrypt("SRC", face);
+      }
+      EXPECT_EQ(r.failure, c.failure);
+      EXPECT_EQ(names(), (std::set<std::string>{"PLAIN", "PLAIN.~00", "SRC", "out"}));
+      EXPECT_TRUE(names("out").empty());
+      for (const char* n : {"SRC", "PLAIN", "PLAIN.~00"}) fs::remove(path(n));
+    }
+  }
+
+  // Chosen, then replaced by another file under the same name: not there.
+  put("SRC", "the file chosen");
+  struct stat st;
+  ASSERT_EQ(::stat(path("SRC").c_str(), &st), 0);
+  put("OTHER", "another file");
+  fs::rename(path("OTHER"), path("SRC"));
+  JobRequest rq;
+  rq.set_key(kKey);
+  rq.source_path = path("SRC");
+  rq.expect = identity_of(st);
+  rq.dos_name = "SRC";
+  rq.out_dir = dir.string();
+  rq.out_name = "SRC.~00";
+  ScriptFace face;
+  EXPECT_EQ(run_file_job(rq, face).failure, JobFailure::source_missing);
+  EXPECT_FALSE(fs::exists(path("SRC.~00")));
+  EXPECT_EQ(slurp("SRC"), "another file");
+}
+
+// An output name finds an existing file ignoring case (never through an
+// alias); it is asked about, replaced only when the face agrees, never when
+// it is the source, and a batch's own output is always asked about.
+TEST_F(FileJobTest, ExistingOutputsAreAskedAboutByTheirHostNames) {
+  const std::string data = pattern(500);
+  put("report.txt", data);
+  ScriptFace enc;
+  ASSERT_TRUE(encrypt("report.txt", "REPORT.TXT", "REPORT.~00", enc, kLevelProp, "REPORT.TXT").ok());
+  ASSERT_TRUE(encrypt("report.txt", "REPORT.TXT", "REPORT.~01", enc, kLevelProp, "REPORT.TXT").ok());
+
+  // An unrelated file of that name in another case: asked about by its own name.
+  put("out/Report.Txt", "someone else's");
+  ScriptFace stop;
+  EXPECT_EQ(decrypt("REPORT.~00", stop).failure, JobFailure::name_taken);
+  ASSERT_EQ(stop.outputs_asked.size(), 1u);
+  EXPECT_EQ(stop.outputs_asked[0].existing, "Report.Txt");
+  EXPECT_EQ(stop.outputs_asked[0].name, "REPORT.TXT");
+  EXPECT_EQ(slurp("out/Report.Txt"), "someone else's");
+  EXPECT_EQ(names("out"), std::set<std::string>{"Report.Txt"});
+
+  // Renamed by the face: the new name is looked at again.
+  ScriptFace renamed;
+  renamed.overwrite = {OverwriteReply::renamed};
+  renamed.rename = [](JobOutput& out) { out.name = "OTHER.TXT"; };
+  ASSERT_TRUE(decrypt("REPORT.~00", renamed).ok());
+  EXPECT_EQ(slurp("out/OTHER.TXT"), data);
+
+  // A batch: the first output replaces the old file when agreed; the second
+  // file of the batch meets the first's output and is asked about it.
+  std::vector<HostIdentity> batch;
+  ScriptFace first;
+  first.overwrite = {OverwriteReply::replace};
+  ASSERT_TRUE(decrypt("REPORT.~00", first, "out", &batch).ok());
+  EXPECT_FALSE(first.outputs_asked.at(0).written_by_batch);
+  EXPECT_EQ(names("out"), (std::set<std::string>{"OTHER.TXT", "Report.Txt"}));
+  EXPECT_EQ(slurp("out/Report.Txt"), data);
+  ScriptFace second;
+  EXPECT_EQ(decrypt("REPORT.~01", second, "out", &batch).failure, JobFailure::name_taken);
+  ASSERT_EQ(second.outputs_asked.size(), 1u);
+  EXPECT_TRUE(second.outputs_asked[0].written_by_batch);
+  EXPECT_EQ(batch.size(), 1u);
+
+  // The output would be the source itself: refused before anything is asked.
+  ScriptFace same;
+  JobRequest rq;
+  rq.set_key(kKey);
+  rq.source_path = path("report.txt");
+  rq.dos_name = "REPORT.TXT";
+  rq.out_dir = dir.string();
+  rq.out_name = "REPORT.TXT";
+  EXPECT_EQ(run_file_job(rq, same).failure, JobFailure::same_file);
+  EXPECT_TRUE(same.outputs_asked.empty());
+  EXPECT_EQ(slurp("report.txt"), data);
+}
+
+TEST_F(FileJobTest, UniqueNamesIgnoreCaseAndNeverFollowAliases) {
+  const std::string d = dir.string();
+  EXPECT_EQ(unique_encrypted_name(d, "REPORT.DOC"), "REPORT.~00");
+  put("report.~00", "x");
+  put("REPORT.~01", "x");
+  EXPECT_EQ(unique_encrypted_name(d, "REPORT.DOC"), "REPORT.~02");
+  EXPECT_EQ(unique_encrypted_name(d, "LONGFILENAME"), "LONGFILE.~00");
+  EXPECT_EQ(unique_encrypted_name(d, ".PROFILE"), "");
+  EXPECT_EQ(existing_name(d, "Report.~00"), "report.~00");
+  EXPECT_EQ(existing_name(d, "REPORT.~01"), "REPORT.~01");
+  EXPECT_EQ(existing_name(d, "REPORT.~02"), "");
+}
+
+// Abandoned half way, or stopped at a question: nothing of the output stays,
+// not even a hidden temporary.
+TEST_F(FileJobTest, AnAbandonedRunLeavesNothing) {
+  put("SRC", pattern(3 * 1024 * kChunkSize));
+  ScriptFace face;
+  face.abandon_after = 20;
+  EXPECT_EQ(encrypt("SRC", "SRC", "SRC.~00", face, kLevelProp).failure, JobFailure::declined);
+  EXPECT_EQ(names(), (std::set<std::string>{"SRC", "out"}));
+}
+
+// To a descriptor, or checked without writing: no file is made at all.
+TEST_F(FileJobTest, DescriptorOutputsAndChecks) {
+  const std::string data = pattern(2 * kChunkSize);
+  put("SRC", data);
+  ScriptFace face;
+  ASSERT_TRUE(encrypt("SRC", "SRC", "SRC.~00", face, kLevelDes).ok());
+
+  JobRequest check;
+  check.encrypting = false;
+  check.set_key(kKey);
+  check.source_path = path("SRC.~00");
+  check.check_only = true;
+  ScriptFace checked;
+  const JobResult r = run_file_job(check, checked);
+  EXPECT_TRUE(r.ok());
+  EXPECT_TRUE(r.whole_checked);
+  EXPECT_EQ(r.plain_bytes, data.size());
+  EXPECT_EQ(names("out"), std::set<std::string>{});
+
+  JobRequest to_fd;
+  to_fd.encrypting = false;
+  to_fd.set_key(kKey);
+  to_fd.source_path = path("SRC.~00");
+  to_fd.out_fd = ::open(path("piped").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ScriptFace piped;
+  EXPECT_TRUE(run_file_job(to_fd, piped).ok());
+  ::close(to_fd.out_fd);
+  EXPECT_EQ(slurp("piped"), data);
+
+  // From a descriptor: a stream with no length to check, no permissions.
+  JobRequest from_fd;
+  from_fd.set_key(kKey);
+  from_fd.source_fd = ::open(path("SRC").c_str(), O_RDONLY);
+  from_fd.dos_name = "STREAM.BIN";
+  from_fd.host_name = "stream data.bin";
+  from_fd.out_dir = dir.string();
+  from_fd.out_name = "STREAM.~00";
+  ScriptFace streamed;
+  EXPECT_TRUE(run_file_job(from_fd, streamed).ok());
+  ::close(from_fd.source_fd);
+  ScriptFace back;
+  ASSERT_TRUE(decrypt("STREAM.~00", back).ok());
+  EXPECT_EQ(slurp("out/stream data.bin"), data);
+}
+
+}  // namespace
+}  // namespace krf
