@@ -14,6 +14,7 @@
 #include "common/pending_file.hpp"
 #include "config/config_record.hpp"
 #include "cipher/file_format.hpp"
+#include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
 
 namespace krf {
@@ -687,6 +688,45 @@ TEST_F(EngineTest, ClearKeyWipesTheKeptKeyAndSaysSo) {
   EXPECT_THAT(screen, HasSubstr("► Erasing Key ◄"));
   EXPECT_THAT(screen, HasSubstr("Your key is now protected.  Krypsafe has erased your key."));
   EXPECT_THAT(screen, HasSubstr("It will not show up on any encrypt or decrypt screens."));
+}
+
+// A file written to the original layout keeps only an 8.3 name; here the
+// alias "name with spaces.txt" showed under.  Decrypted where an unrelated
+// long-named file shows under that very alias, the output is a new file of
+// exactly that name: the other file is never asked about or replaced, with
+// "Automatically erase" Y or N.
+TEST_F(EngineTest, AStoredAliasNeverLandsOnAnotherFile) {
+  const std::string alias = dos_alias("name with spaces.txt");
+  std::string other = "namewise report " + std::to_string(0) + ".txt";
+  for (int i = 1; dos_alias(other) != alias && i < 5000000; ++i) other = "namewise report " + std::to_string(i) + ".txt";
+  ASSERT_EQ(dos_alias(other), alias) << "no name found that shows under the same alias";
+  const std::string data = pattern(3000);
+  {
+    put("SOURCE", data);
+    const int in = ::open(host("SOURCE").c_str(), O_RDONLY);
+    const int out = ::open(host("OLD.~00").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EncryptParams p;
+    p.level = kLevelProp;
+    p.source_name = alias.c_str();
+    p.key = operation_state.key;
+    ASSERT_EQ(encrypt_stream(in, out, p), StreamStatus::ok);
+    ::close(in);
+    ::close(out);
+    std::filesystem::remove(host("SOURCE"));
+  }
+  for (char auto_erase : {'Y', 'N'}) {
+    SCOPED_TRACE(auto_erase);
+    std::filesystem::remove_all(host("OUT"));
+    std::filesystem::create_directory(host("OUT"));
+    put("OUT/" + other, "someone else's report");
+    std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
+    operation_state.auto_erase_destination = auto_erase;
+    shots().clear();
+    EXPECT_EQ(decrypt("OLD.~00"), 1);
+    EXPECT_TRUE(screen.script_empty());
+    EXPECT_EQ(slurp("OUT/" + other), "someone else's report");
+    EXPECT_EQ(slurp("OUT/" + alias), data);
+  }
 }
 
 }  // namespace

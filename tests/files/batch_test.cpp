@@ -10,7 +10,9 @@
 
 #include "common/io_faults.hpp"
 #include "files/file_list.hpp"
+#include "files/directory.hpp"
 #include "files/wipe_tuning.hpp"
+#include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
 
 namespace krf {
@@ -245,6 +247,65 @@ TEST_F(BatchTest, FailedWipeStopsTheBatch) {
   EXPECT_EQ(names(), (std::set<std::string>{"A.TXT", "A.~00", "B.TXT"}));
   EXPECT_EQ(slurp("A.TXT"), "first");
   EXPECT_GE(screen.last_with("File does not exist or is read only."), 0);
+}
+
+// Three long-named files that show under aliases, two of them tagged, in a
+// batch with wipe Y: exactly those two are encrypted and wiped, the untagged
+// one stays byte for byte, and the outputs decrypt to the tagged files under
+// their real names.
+TEST_F(BatchTest, TaggedLongNamedFilesAreTheOnesEncryptedAndWiped) {
+  const std::vector<std::string> all = {"quarterly a.xls", "quarterly b.xls", "quarterly c.xls"};
+  for (size_t i = 0; i < all.size(); ++i) put(all[i], pattern(3000 + i, unsigned(i + 1)));
+  operation_state.wipe_after_encrypt = 'Y';
+  read_directory("C:", "\\", "*", ".*");
+  ASSERT_EQ(file_list.first_directory, 3);
+  for (int i = 0; i < 3; ++i) file_list.entries[i].tagged = file_list.entries[i].file.host_name() != "quarterly b.xls";
+  keys({kKeyF10});
+  EXPECT_EQ(encrypt_tagged(file_list.first_directory), 1);
+  EXPECT_TRUE(screen.script_empty());
+  const auto output = [](const std::string& host) {
+    const std::string alias = dos_alias(host);
+    return alias.substr(0, alias.find('.')) + ".~00";
+  };
+  EXPECT_EQ(names(), (std::set<std::string>{"quarterly b.xls", output(all[0]), output(all[2])}));
+  EXPECT_EQ(slurp("quarterly b.xls"), pattern(3001, 2));
+
+  std::filesystem::create_directory(host("OUT"));
+  std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
+  std::strcpy(operation_state.decrypt_source_dir, "C:\\");
+  read_directory("C:", "\\", "*", ".~*");
+  ASSERT_EQ(file_list.first_directory, 2);
+  for (int i = 0; i < 2; ++i) file_list.entries[i].tagged = 1;
+  keys({kKeyF10});
+  EXPECT_EQ(decrypt_tagged(file_list.first_directory), 1);
+  EXPECT_EQ(slurp("OUT/quarterly a.xls"), pattern(3000, 1));
+  EXPECT_EQ(slurp("OUT/quarterly c.xls"), pattern(3002, 3));
+}
+
+// Two encryptions of one file decrypted in one batch, "Automatically erase"
+// Y: the second would replace what the first just wrote, so it is asked
+// about; Esc there stops the batch and the first output stays.
+TEST_F(BatchTest, ABatchNeverReplacesItsOwnOutputUnasked) {
+  put("REPORT.TXT", pattern(4000, 1));
+  ASSERT_EQ(encrypt("REPORT.TXT", "REPORT.~00"), 1);
+  put("REPORT.TXT", pattern(4000, 2));
+  ASSERT_EQ(encrypt("REPORT.TXT", "REPORT.~01"), 1);
+  std::filesystem::create_directory(host("OUT"));
+  std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
+  operation_state.auto_erase_destination = 'Y';
+  list({{"REPORT.~00"}, {"REPORT.~01"}});
+  shots().clear();
+  keys({kKeyF10, kKeyF1, kKeyEsc, kKeyF1, kKeyEnter});
+  EXPECT_EQ(decrypt_tagged(file_list.first_directory), 0);
+  EXPECT_TRUE(screen.script_empty());
+  EXPECT_TRUE(any_shot_shows("OK to erase C:\\OUT\\REPORT.TXT (Y/N)?"));
+  EXPECT_EQ(slurp("OUT/REPORT.TXT"), pattern(4000, 1));
+
+  // Outside a batch the setting holds: the same file replaced unasked.
+  operation_state.mode = 'D';
+  std::strcpy(operation_state.decrypt_source_name, "REPORT.~01");
+  EXPECT_EQ(run_file_operation(), 1);
+  EXPECT_EQ(slurp("OUT/REPORT.TXT"), pattern(4000, 2));
 }
 
 }  // namespace

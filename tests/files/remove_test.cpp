@@ -3,7 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "files/browser.hpp"
+#include "platform/dos_names.hpp"
 #include "tests/files/browser_fixture.hpp"
 
 namespace krf {
@@ -90,6 +95,61 @@ TEST_F(RemoveTest, FileGoneSinceTheListingWasReadIsReported) {
   show_file_list(file_list.count, 'E', "C:\\WORK\\");
   EXPECT_NE(shot_dump(0).find(" Couldn't remove: C:\\WORK\\GONE.TXT "), std::string::npos) << shot_dump(0);
   EXPECT_EQ(entry_text(0).substr(0, 8), "GONE.TXT");
+}
+
+// Long names, blanks and names that differ only in case all show as
+// aliases.  Removal reaches exactly the files tagged, by delete and by wipe:
+// each entry is bound to its own host file, whatever the others' aliases
+// would come out as once some are gone.
+TEST_F(RemoveTest, TaggedFilesShownUnderAliasesAreExactlyTheOnesRemoved) {
+  const std::vector<std::string> all = {"quarterly a.xls",      "quarterly b.xls", "quarterly c.xls",
+                                        "name with spaces.txt", "README.TXT",      "readme.txt"};
+  const std::set<std::string> kept = {"quarterly b.xls", "readme.txt"};
+  for (KeyCode how : {KeyCode('D'), KeyCode('W')}) {
+    SCOPED_TRACE(char(how));
+    std::filesystem::remove_all(host("WORK"));
+    dir("WORK");
+    for (const auto& n : all) write_file("WORK/" + n, "contents of " + n);
+    read_directory("C:", "\\WORK\\", "*", ".*");
+    ASSERT_EQ(file_list.first_directory, 6);
+    for (int i = 0; i < file_list.first_directory; ++i) {
+      FileEntry& e = file_list.entries[i];
+      char name[13];
+      entry_name(e, name);
+      EXPECT_EQ(name, dos_alias(e.file.host_name()));
+      e.tagged = !kept.count(e.file.host_name());
+    }
+    keys({'R', 'T', how});
+    keys({kKeyEsc});
+    show_file_list(file_list.count, 'E', "C:\\WORK\\");
+    EXPECT_TRUE(term.script_empty());
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(host("WORK"))) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, kept);
+    for (const auto& n : kept) EXPECT_EQ(read_file("WORK/" + n), "contents of " + n);
+  }
+}
+
+// An entry whose name now leads to another file (renamed over it since the
+// listing was read) removes nothing: the other file is not the one listed.
+TEST_F(RemoveTest, AnEntryWhoseFileWasReplacedIsNotRemoved) {
+  for (KeyCode how : {KeyCode('D'), KeyCode('W')}) {
+    SCOPED_TRACE(char(how));
+    shots().clear();
+    std::filesystem::remove_all(host("WORK"));
+    dir("WORK");
+    write_file("WORK/old report.txt", "listed");
+    read_directory("C:", "\\WORK\\", "*", ".*");
+    write_file("WORK/incoming.tmp", "someone else's");
+    std::filesystem::rename(host("WORK/incoming.tmp"), host("WORK/old report.txt"));
+    keys({'R', 'H', how});
+    look();
+    keys({kKeyEnter, kKeyEsc});
+    show_file_list(file_list.count, 'E', "C:\\WORK\\");
+    const std::string alias = dos_alias("old report.txt");
+    EXPECT_NE(shot_dump(0).find(" Couldn't remove: C:\\WORK\\" + alias + " "), std::string::npos) << shot_dump(0);
+    EXPECT_EQ(read_file("WORK/old report.txt"), "someone else's");
+  }
 }
 
 // A path longer than the line's 52 characters shows "..." and its end.

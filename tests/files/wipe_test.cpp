@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/io_faults.hpp"
 #include "config/config_record.hpp"
 #include "files/wipe_tuning.hpp"
+#include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
 
 namespace krf {
@@ -187,6 +189,66 @@ TEST_F(WipeTest, RefusedFilesAreReportedAndLeftAlone) {
   EXPECT_TRUE(std::filesystem::is_symlink(host("LINK.TXT")));
   EXPECT_TRUE(std::filesystem::is_directory(host("SUB")));
   EXPECT_TRUE(std::filesystem::is_fifo(host("PIPE")));
+}
+
+// A file whose data is also under another name is never overwritten, by
+// hand or after a run (the other name would hold the patterns); nor is a
+// source that changed after its run read it.  Each refusal says why.
+TEST_F(WipeTest, SharedOrChangedDataIsNeverOverwritten) {
+  const std::string outside = std::filesystem::temp_directory_path() / ("krf_wipe_link_" + std::to_string(::getpid()));
+  wipe_tuning.after_pattern = &spy;
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // makes the file "quarterly a.xls", then what the case needs
+    const char* says;
+  } cases[] = {
+      {"second name beside it", [&] { ::link(host("quarterly a.xls").c_str(), host("COPY.XLS").c_str()); },
+       " This file's data is also under another name (a hard link)."},
+      {"second name outside every drive", [&] { ::link(host("quarterly a.xls").c_str(), outside.c_str()); },
+       " This file's data is also under another name (a hard link)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("quarterly a.xls", "the quarter's figures");
+    c.make();
+    screen.forget();
+    const std::string alias = dos_alias("quarterly a.xls");
+    EXPECT_EQ(wipe_file(("C:\\" + alias).c_str()), 0);
+    EXPECT_TRUE(window_shows(c.says));
+    EXPECT_TRUE(window_shows(" Unable to work with C:\\" + alias));
+    EXPECT_EQ(slurp("quarterly a.xls"), "the quarter's figures");
+    std::filesystem::remove(host("COPY.XLS"));
+    std::filesystem::remove(outside);
+  }
+  EXPECT_TRUE(seen().empty());
+
+  // After a run: encrypted, then the source is wiped only while it is as the
+  // run read it, and never while it has a second name.
+  put("report.doc", pattern(5000));
+  std::strcpy(operation_state.encrypt_source_name, "REPORT.DOC");
+  ASSERT_EQ(dos_choose("C:\\REPORT.DOC", operation_state.encrypt_source), DosErr::ok);
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
+  put("report.doc", pattern(5000, 2));  // rewritten since
+  screen.forget();
+  EXPECT_EQ(wipe_run_source(), 0);
+  EXPECT_TRUE(window_shows(" The file changed after it was read: it is left as it is."));
+  EXPECT_EQ(slurp("report.doc"), pattern(5000, 2));
+
+  ASSERT_EQ(dos_choose("C:\\REPORT.DOC", operation_state.encrypt_source), DosErr::ok);
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~01"), 1);
+  ASSERT_EQ(::link(host("report.doc").c_str(), outside.c_str()), 0);
+  screen.forget();
+  EXPECT_EQ(wipe_run_source(), 0);
+  EXPECT_TRUE(window_shows(" This file's data is also under another name (a hard link)."));
+  EXPECT_EQ(slurp("report.doc"), pattern(5000, 2));
+  std::filesystem::remove(outside);
+  EXPECT_TRUE(seen().empty());
+
+  // Unshared and unchanged: wiped.
+  ASSERT_EQ(dos_choose("C:\\REPORT.DOC", operation_state.encrypt_source), DosErr::ok);
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~02"), 1);
+  EXPECT_EQ(wipe_run_source(), 1);
+  EXPECT_FALSE(std::filesystem::exists(host("report.doc")));
 }
 
 // A write or flush that fails is reported; the passes still run to the end
