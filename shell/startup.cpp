@@ -92,6 +92,12 @@ void show_title_screen() {
 }
 
 int krf_main(int argc, char** argv) {
+  // --help and --version need no terminal.
+  if (print_info_switch(argc, argv, stdout)) {
+    std::fflush(stdout);
+    return 0;
+  }
+
   std::string why;
   if (!have_terminal(why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
