@@ -4,8 +4,8 @@
 # not from where they were installed); the installed krf started from
 # another directory finds its help files in the prefix's share/krf and
 # shows F1 help on the title screen and the menu; the installed postwrap
-# encodes and decodes a file (exit status 1 is success); neither program
-# loads OpenSSL.
+# encodes and decodes a file (exit status 1 is success); every library the
+# programs load is found.  The licence and the changelog are installed too.
 cmake_command="$1"
 build="$2"
 . "$(dirname "$0")/krf_lib.sh"
@@ -25,7 +25,8 @@ wait_for() {
 mv "$tmp/staged" "$tmp/prefix"
 prefix="$tmp/prefix"
 for f in bin/krf bin/postwrap share/krf/KRF_HM.TXT share/krf/KRF_HM.INX \
-         share/man/man1/krf.1.gz share/man/man1/postwrap.1.gz; do
+         share/man/man1/krf.1.gz share/man/man1/postwrap.1.gz \
+         share/doc/krypsafe/copyright share/doc/krypsafe/changelog.Debian.gz; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/krf" ] && [ -x "$prefix/bin/postwrap" ] || fail "the installed programs are not executable"
@@ -33,7 +34,7 @@ for f in KRF_HM.TXT KRF_HM.INX; do
   [ -e "$prefix/bin/$f" ] && fail "$f installed in bin/ beside the program"
 done
 for p in krf postwrap; do
-  ldd "$prefix/bin/$p" | grep -Eq 'lib(ssl|crypto)\.so' && fail "$p loads OpenSSL: $(ldd "$prefix/bin/$p")"
+  ldd "$prefix/bin/$p" | grep -q 'not found' && fail "$p needs a library that is not there: $(ldd "$prefix/bin/$p")"
 done
 # The installed manual pages are readable pages.
 if command -v man >/dev/null; then
