@@ -38,7 +38,7 @@ for p in krf postwrap; do
 done
 # The installed manual pages are readable pages.
 if command -v man >/dev/null; then
-  MANWIDTH=80 man -l "$prefix/share/man/man1/postwrap.1.gz" 2>/dev/null | grep -q "1 means success" ||
+  MANWIDTH=80 man -l "$prefix/share/man/man1/postwrap.1.gz" 2>/dev/null | tr -s " " | grep -q "1 means success" ||
     fail "the installed postwrap page does not read"
 fi
 
