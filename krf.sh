@@ -6,7 +6,7 @@
 # run); every message of that check shows.  The build is quiet when it
 # works; when it fails, its whole output shows and krf is not started.
 set -euo pipefail
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")" && pwd)  # the repository, also through a link to this script
 build="$repo/build"
 
 "$repo/scripts/deps.sh" run
