@@ -1,7 +1,31 @@
 #!/usr/bin/env bash
-# Builds krf and starts it in this terminal.  Arguments go to krf.
+# Builds krf in the repository's build/ and starts it in this terminal, in
+# the directory you ran this from.  Arguments go to krf.
+#
+# Only what building and running krf needs is asked for (scripts/deps.sh
+# run); every message of that check shows.  The build is quiet when it
+# works; when it fails, its whole output shows and krf is not started.
 set -euo pipefail
-cd "$(dirname "$0")"
+repo=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")" && pwd)  # the repository, also through a link to this script
+build="$repo/build"
+
+"$repo/scripts/deps.sh" run
+
+# A build tree of its own is made without the tests and benchmarks, whose
+# packages may be missing; one that ./test.sh made keeps its settings unless
+# their packages have gone since.
+options=()
+if [ ! -f "$build/CMakeCache.txt" ] || ! "$repo/scripts/deps.sh" --check test; then
+  options=(-DKRF_TESTS=OFF -DKRF_BENCH=OFF)
+fi
+
 echo "Building krf (the first build takes a few minutes) ..."
-scripts/build.sh --target krf >/dev/null
-exec build/shell/krf "$@"
+mkdir -p "$build"
+log="$build/krf-build.log"
+if ! { cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" &&
+       cmake --build "$build" -j"$(nproc)" --target krf; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "The build of krf failed (the output above is kept in $log)." >&2
+  exit 1
+fi
+exec "$build/shell/krf" "$@"

@@ -16,12 +16,28 @@ else()
 endif()
 target_compile_definitions(krf_help PRIVATE KRF_HELP_SHARE_FROM_BIN="${_krf_share_from_bin}")
 
+# The licence and the package's history, where Debian keeps them:
+# share/doc/krypsafe/copyright (the machine-readable form of LICENSE) and
+# changelog.Debian.gz, compressed the Debian way.
+set(KRF_DEB_VERSION ${PROJECT_VERSION})
+set(_krf_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/krypsafe)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog.Debian @ONLY)
+find_program(KRF_GZIP gzip REQUIRED)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
+  COMMAND ${KRF_GZIP} -9nkf ${PROJECT_BINARY_DIR}/packaging/changelog.Debian
+  DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.Debian
+  COMMENT "Compressing the package's changelog"
+  VERBATIM)
+add_custom_target(krf_package_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
+        DESTINATION ${_krf_doc_dir})
+
 # The package.  Its dependencies come from the libraries the two programs
-# really load (dpkg-shlibdeps): the C and C++ runtimes and ncurses.  OpenSSL
-# is used only by tests and benchmarks, which are not installed.
+# really load (dpkg-shlibdeps).  Its version is the programs' version.
 set(CPACK_PACKAGE_NAME krypsafe)
 set(CPACK_PACKAGE_VENDOR "Krypsafe")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${KRF_DEB_VERSION})
 set(CPACK_PACKAGE_CONTACT "Krypsafe maintainers <maintainers@krypsafe.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen file encryption in a terminal, and a mail armour tool")
 set(CPACK_PACKAGE_DESCRIPTION "krf is a keyboard-driven 80x25 terminal program that encrypts and decrypts

@@ -1,6 +1,8 @@
 #include "common/pending_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
+#include <tuple>
 
 #include "common/io_faults.hpp"
 
@@ -244,6 +249,73 @@ void pending_files_remove_now() {
   for (Slot& s : slots)
     if (s.state.load() == slot_armed) ::unlink(s.path);
 }
+
+namespace {
+
+// The process id in a hidden temporary's name, or 0 when the name is not
+// exactly one: ".krf-" pid "-" serial "-" 8 lower-case hex digits ".tmp",
+// decimal numbers without leading zeros.
+long hidden_name_pid(const char* name) {
+  static constexpr char kHead[] = ".krf-";
+  if (std::strncmp(name, kHead, sizeof kHead - 1) != 0) return 0;
+  const char* p = name + sizeof kHead - 1;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto number = [&](long& value) {
+    if (!digit(*p) || (p[0] == '0' && digit(p[1]))) return false;
+    value = 0;
+    for (int digits = 0; digit(*p); ++p) {
+      if (++digits > 10) return false;
+      value = value * 10 + (*p - '0');
+    }
+    return true;
+  };
+  long pid = 0, serial = 0;
+  if (!number(pid) || pid <= 0 || *p++ != '-' || !number(serial) || *p++ != '-') return 0;
+  for (int i = 0; i < 8; ++i, ++p)
+    if (!digit(*p) && !(*p >= 'a' && *p <= 'f')) return 0;
+  return std::strcmp(p, ".tmp") == 0 ? pid : 0;
+}
+
+bool process_exists(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+// The directories swept in this run, by path and identity (a path may come
+// to name another directory, and a removed directory's inode be reused).
+std::mutex swept_mutex;
+std::set<std::tuple<std::string, dev_t, ino_t>> swept;
+
+}  // namespace
+
+int pending_remove_stale(const std::string& dir) {
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return 0;
+  struct stat ds;
+  {
+    std::lock_guard<std::mutex> lock(swept_mutex);
+    if (::fstat(dfd, &ds) != 0 || !swept.insert({dir, ds.st_dev, ds.st_ino}).second) {
+      ::close(dfd);
+      return 0;
+    }
+  }
+  DIR* d = ::fdopendir(dfd);
+  if (!d) {
+    ::close(dfd);
+    return 0;
+  }
+  const uid_t me = ::geteuid();
+  int removed = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const long pid = hidden_name_pid(e->d_name);
+    if (pid == 0 || pid == long(::getpid())) continue;
+    struct stat st;
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != me || process_exists(pid)) continue;
+    if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
+
+int pending_remove_stale_beside(const std::string& dest) { return pending_remove_stale(parent_of(dest)); }
 
 void pending_files_use_hidden_names(bool on) { hidden_names_only.store(on); }
 

@@ -49,6 +49,18 @@ void pending_discard(PendingFile& f);
 // unlink(); called from signal handlers before the program ends.
 void pending_files_remove_now();
 
+// Removes what killed runs left in the host directory dir: every regular
+// file named exactly as the hidden temporaries are (.krf-<pid>-<n>-<8 hex
+// digits>.tmp) that belongs to this user and whose process no longer
+// exists.  Anything else -- another user's file, a live process's, a link,
+// a directory, a name that only looks alike -- is left alone.  A directory
+// is swept once per run (by its path and identity); later calls return at
+// once.
+// Returns how many files it removed.
+int pending_remove_stale(const std::string& dir);
+// The same for the directory that the host path dest lies in.
+int pending_remove_stale_beside(const std::string& dest);
+
 // For tests: write under hidden names even where unnamed files work.
 void pending_files_use_hidden_names(bool on);
 

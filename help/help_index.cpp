@@ -73,11 +73,15 @@ namespace {
 template <class Next>
 HelpPage build_page(Next next) {
   HelpPage page;
-  for (;;) {
+  for (size_t taken = 0;; ++taken) {
     const int c = next();
     if (c < 0) break;
     if (c == kHelpPageEnd) {
       page.ended_by_mark = true;
+      break;
+    }
+    if (taken == kHelpPageMaxBytes) {
+      page.cut = true;
       break;
     }
     switch (c) {
@@ -122,6 +126,11 @@ HelpPage read_help_page(std::FILE* stream, uint32_t offset) {
     const int c = std::fgetc(stream);
     return c == EOF ? -1 : c;
   });
+}
+
+std::string help_page_cut_text() {
+  return "\n\n   ... This page is longer than " + std::to_string(kHelpPageMaxBytes) +
+         " bytes: the rest is not shown.\n";
 }
 
 std::string help_not_found_text(std::string_view help_path) {

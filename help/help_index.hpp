@@ -96,16 +96,26 @@ struct HelpOp {
 
 struct HelpPage {
   std::vector<HelpOp> ops;
-  bool ended_by_mark = false;  // true: a "#" ended it; false: the end of the file
+  bool ended_by_mark = false;  // true: a "#" ended it; false: the end of the file (or the cut)
+  bool cut = false;            // longer than kHelpPageMaxBytes: the rest was not read
 };
+
+// A page is read up to this many bytes (its "#" not counted): a text without
+// page-end marks costs no more time or memory than this, however long it
+// is.  Eight times the largest page the help builder writes (22 lines of 77
+// columns with their line ends and colour switches).
+inline constexpr size_t kHelpPageMaxBytes = 16384;
 
 // The page at offset in the text file's bytes.  An offset at or past the end
 // gives an empty page.
 HelpPage read_help_page(std::span<const uint8_t> text, uint32_t offset);
 
 // The same from an open stream: seeks to offset and reads until "#", the end
-// of the file or a read error.  A failed seek gives an empty page.
+// of the file, a read error or the cut.  A failed seek gives an empty page.
 HelpPage read_help_page(std::FILE* stream, uint32_t offset);
+
+// The line the viewer writes after a page that was cut.
+std::string help_page_cut_text();
 
 // The texts the viewer writes when a location has no page, or when the help
 // text cannot be opened; help_path is the help/manual directory as configured.

@@ -148,6 +148,7 @@ void show_help_page(uint16_t location, Window& window) {
       case HelpOpKind::toggle_background: background_switched = !background_switched; break;
     }
   }
+  if (page.cut) window_write_attr(window, make_attr(alternate, main_text), help_page_cut_text());
 }
 
 void show_help() {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,11 @@ extern char** environ;
 namespace krf {
 
 namespace {
+
+// The running child and the terminal it was given, for a signal handler
+// (end_foreground_child_now); 0 and -1 when none runs.
+volatile sig_atomic_t running_child = 0;
+volatile sig_atomic_t running_child_tty = -1;
 
 // The terminal this process may hand over: standard input, when it is a
 // terminal whose foreground group is ours.  -1 otherwise.
@@ -44,7 +50,7 @@ void give_terminal(int tty, pid_t group) {
     signal(SIGTTOU, SIG_IGN);
     tcsetpgrp(tty, getpid());
   }
-  for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGPIPE, SIGWINCH}) signal(s, SIG_DFL);
+  for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGPIPE, SIGXFSZ, SIGWINCH}) signal(s, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -58,7 +64,18 @@ void give_terminal(int tty, pid_t group) {
   _exit(127);
 }
 
+std::string& fallback_storage() {
+  static std::string path = "/bin/sh";
+  return path;
+}
+
 }  // namespace
+
+const std::string& fallback_shell_path() {
+  return fallback_storage();
+}
+
+void set_fallback_shell_path(const std::string& path) { fallback_storage() = path; }
 
 std::string user_shell_path() {
   const char* s = std::getenv("SHELL");
@@ -99,6 +116,8 @@ int run_foreground_child(const std::string& path, const std::string& host_dir) {
   close(report[1]);
   // Both sides set the group, so neither can run ahead of the other.
   setpgid(pid, pid);
+  running_child_tty = tty;
+  running_child = pid;
   give_terminal(tty, pid);
 
   int exec_error = 0;
@@ -129,9 +148,37 @@ int run_foreground_child(const std::string& path, const std::string& host_dir) {
     }
     if (WIFEXITED(status) || WIFSIGNALED(status)) break;
   }
+  running_child = 0;
   give_terminal(tty, getpgrp());
   sigaction(SIGCHLD, &old_chld, nullptr);
   return exec_error;
+}
+
+bool end_foreground_child_now() {
+  const pid_t pid = running_child;
+  if (pid <= 0) return false;
+  running_child = 0;
+  kill(-pid, SIGHUP);
+  kill(-pid, SIGCONT);
+  // A short wait for it to end (the main thread may reap it meanwhile: then
+  // waitpid reports no such child, which is as good).
+  const timespec step{0, 10 * 1000 * 1000};
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    const pid_t r = waitpid(pid, nullptr, WNOHANG);
+    gone = r == pid || (r < 0 && errno != EINTR);
+    if (!gone) nanosleep(&step, nullptr);
+  }
+  if (!gone) {
+    kill(pid, SIGKILL);
+    for (int i = 0; i < 50; ++i) {
+      const pid_t r = waitpid(pid, nullptr, WNOHANG);
+      if (r == pid || (r < 0 && errno != EINTR)) break;
+      nanosleep(&step, nullptr);
+    }
+  }
+  give_terminal(running_child_tty, getpgrp());
+  return true;
 }
 
 }  // namespace krf

@@ -21,4 +21,15 @@ std::string user_shell_path();
 // executable, ENOMEM or EAGAIN no room for another process, anything else.
 int run_foreground_child(const std::string& path, const std::string& host_dir);
 
+// The shell started when $SHELL cannot be: /bin/sh.  Tests may name another.
+const std::string& fallback_shell_path();
+void set_fallback_shell_path(const std::string& path);
+
+// For a signal handler that is about to end this program while a child of
+// run_foreground_child runs: sends its process group SIGHUP (and SIGCONT, in
+// case it is stopped), waits up to about a second for the child to end
+// (then kills it), and takes the terminal's foreground back to this
+// process's group.  True when there was a child.  Async-signal-safe.
+bool end_foreground_child_now();
+
 }  // namespace krf

@@ -16,12 +16,15 @@
 #include <cstring>
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/ending_signals.hpp"
 #include "common/pending_file.hpp"
+#include "platform/child_process.hpp"
 #include "platform/clock.hpp"
 #include "platform/term_colour.hpp"
 #include "platform/term_cp437.hpp"
@@ -38,9 +41,18 @@ size_t restore_length = 0;
 volatile sig_atomic_t terminal_taken = 0;
 volatile sig_atomic_t resized = 0;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
-struct sigaction old_int, old_quit, old_winch;
+char after_child_sequence[256];
+size_t after_child_length = 0;
+
+// Signals that would end the program but must not: the terminal gone from
+// a pipe's end, a file over the size limit (the write fails and is reported).
+// SIGINT and SIGQUIT (Ctrl+C, Ctrl+\) never end it either.
+constexpr int kIgnoredSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+struct sigaction old_ignored[std::size(kIgnoredSignals)], old_winch;
+
+bool ignored_signal(int sig) {
+  return std::find(std::begin(kIgnoredSignals), std::end(kIgnoredSignals), sig) != std::end(kIgnoredSignals);
+}
 
 // Async-signal-safe: only write() and tcsetattr().
 void give_terminal_back_now() {
@@ -53,10 +65,19 @@ void give_terminal_back_now() {
   if (have_saved_termios) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
 }
 
-// An unfinished output's hidden temporary goes first, then the terminal is
-// given back and the signal ends the program as it would have.
+// An unfinished output's hidden temporary goes first; a shell running on
+// the terminal (Ctrl+X) is ended and the terminal taken back from it; then
+// the terminal is given back as it was and the signal ends the program as it
+// would have.
 void on_ending_signal(int sig) {
   pending_files_remove_now();
+  if (end_foreground_child_now()) {
+    if (have_saved_termios) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    if (after_child_length) {
+      ssize_t r = write(STDOUT_FILENO, after_child_sequence, after_child_length);
+      (void)r;
+    }
+  }
   give_terminal_back_now();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -198,18 +219,23 @@ bool NcursesBackend::open(std::string* error) {
                         capability("rmcup");
   restore_length = std::min(restore.size(), sizeof restore_sequence);
   std::memcpy(restore_sequence, restore.data(), restore_length);
+  // What is written after a shell was ended on the terminal's normal screen.
+  std::string after_child = capability("sgr0") + capability("cnorm") + cursor_reset_;
+  after_child_length = std::min(after_child.size(), sizeof after_child_sequence);
+  std::memcpy(after_child_sequence, after_child.data(), after_child_length);
 
+  // Every signal that would end the program gives the terminal back first,
+  // except those it ignores.
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_ending_signal;
   sa.sa_flags = SA_RESETHAND;
-  for (int s : kFatalSignals) sigaction(s, &sa, nullptr);
-  for (int s : kEndingSignals) sigaction(s, &sa, nullptr);
+  for (int s : ending_signals())
+    if (!ignored_signal(s)) sigaction(s, &sa, nullptr);
   struct sigaction ign {};
   sigemptyset(&ign.sa_mask);
   ign.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ign, &old_int);
-  sigaction(SIGQUIT, &ign, &old_quit);
+  for (size_t i = 0; i < std::size(kIgnoredSignals); ++i) sigaction(kIgnoredSignals[i], &ign, &old_ignored[i]);
   struct sigaction winch {};
   sigemptyset(&winch.sa_mask);
   winch.sa_handler = on_resize;
@@ -236,10 +262,9 @@ void NcursesBackend::close() {
   terminal_taken = 0;
   delscreen(screen_);
   screen_ = nullptr;
-  for (int s : kFatalSignals) signal(s, SIG_DFL);
-  for (int s : kEndingSignals) signal(s, SIG_DFL);
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
+  for (int s : ending_signals())
+    if (!ignored_signal(s)) signal(s, SIG_DFL);
+  for (size_t i = 0; i < std::size(kIgnoredSignals); ++i) sigaction(kIgnoredSignals[i], &old_ignored[i], nullptr);
   sigaction(SIGWINCH, &old_winch, nullptr);
 }
 
@@ -317,7 +342,9 @@ void NcursesBackend::draw() {
     if (notice_shown_) return;
     erase();
     char line[160];
-    std::snprintf(line, sizeof line, "Krypsafe needs a window of at least 80x25 characters (this one is %dx%d).",
+    std::snprintf(line, sizeof line,
+                  "Krypsafe needs a window of at least 80x25 characters (this one is %dx%d). "
+                  "Keys typed until then are ignored.",
                   COLS, LINES);
     // Word-wrapped to the window's width, so a narrow window shows it whole.
     const int width = COLS > 1 ? COLS - 1 : 1;
@@ -373,8 +400,12 @@ void NcursesBackend::draw() {
 }
 
 void NcursesBackend::decode(bool timed_out) {
+  // Keys typed while the notice shows would act on a screen nobody sees:
+  // they are read and dropped.
+  const bool blind = too_small();
   TermEvent e;
   while (decoder_next(decoder_, timed_out, e)) {
+    if (blind) continue;
     switch (e.kind) {
       case TermEventKind::key: keys_.push_back(e.key); break;
       case TermEventKind::refused: ++refused_; break;
@@ -407,9 +438,10 @@ void NcursesBackend::pump(int timeout_ms) {
       last_byte_ms_ = clock_ms();
     }
   }
+  // The size first: what was typed is decoded for the window as it is now.
+  check_resize();
   decode(false);
   if (!decoder_.pending.empty() && clock_ms() - last_byte_ms_ >= uint64_t(escape_delay_)) decode(true);
-  check_resize();
 }
 
 bool NcursesBackend::key_waiting() {

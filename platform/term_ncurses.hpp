@@ -1,12 +1,15 @@
 // The real terminal, through ncursesw.  Opening it takes the terminal into
 // raw mode on the alternate screen (Ctrl+C, Ctrl+Q, Ctrl+S and Ctrl+Z arrive
-// as keys), turns on mouse reports, ignores SIGINT and SIGQUIT, and makes
-// sure the terminal is given back usable on exit, SIGTERM, SIGHUP and fatal
-// signals (the fatal ones are re-raised after the terminal is restored).
+// as keys), turns on mouse reports, ignores SIGINT, SIGQUIT, SIGPIPE and
+// SIGXFSZ, and makes sure the terminal is given back usable on exit and on
+// every other signal that would end the program (common/ending_signals.hpp:
+// SIGTERM, SIGHUP, SIGUSR1, SIGALRM, the fatal ones ...), which is then
+// re-raised.  A shell running on the terminal at that moment (Ctrl+X) is
+// ended first.
 //
 // The 80x25 screen is centred in a larger terminal; a smaller one shows a
-// one-line notice and nothing else until it is big enough.  Presentation
-// writes only the cells that changed.
+// one-line notice and nothing else until it is big enough, and keys typed
+// meanwhile are dropped.  Presentation writes only the cells that changed.
 #pragma once
 #include <string>
 

@@ -17,6 +17,7 @@
 
 #include "common/crc16.hpp"
 #include "common/dos_time.hpp"
+#include "common/ending_signals.hpp"
 #include "common/file_io.hpp"
 #include "common/file_names.hpp"
 #include "common/pending_file.hpp"
@@ -163,7 +164,10 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   // 0, or the errno of the failure (EEXIST: the name is taken).
-  int create(const std::string& destination) { return krf::pending_begin(file_, destination, false); }
+  int create(const std::string& destination) {
+    krf::pending_remove_stale_beside(destination);  // what killed runs left there
+    return krf::pending_begin(file_, destination, false);
+  }
 
   // Room for n more bytes in the block buffer; n at most one block.
   uint8_t* space(size_t n) {
@@ -519,7 +523,7 @@ int postwrap_decode(const char* source, const char* destination, std::FILE* out)
 }
 
 int run_postwrap(int argc, const char* const* argv, std::FILE* out) {
-  std::fputs("Postwrap v1.00 - Krypsafe mail armour\n", out);
+  std::fputs(kBanner, out);
   char mode = argc >= 2 && argv[1][0] && !argv[1][1] ? argv[1][0] : 0;
   if ((mode == 'E' || mode == 'e') && argc == 4) return postwrap_encode(argv[2], argv[3], out);
   if ((mode == 'D' || mode == 'd') && (argc == 3 || argc == 4))
@@ -547,8 +551,12 @@ void install_cleanup_handlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = cleanup_on_signal;
   sa.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    ::sigaction(sig, &sa, nullptr);
+  for (int sig : krf::ending_signals()) ::sigaction(sig, &sa, nullptr);
+  // Standard output closed early (postwrap ... | head): the conversion still
+  // completes and its status stands.  A file over the size limit fails the
+  // write, which is reported, instead of ending the program.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace postwrap

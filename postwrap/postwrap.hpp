@@ -5,6 +5,9 @@
 
 namespace postwrap {
 
+// The banner line every run prints first, and --version second.
+inline constexpr char kBanner[] = "Postwrap v1.00 - Krypsafe mail armour\n";
+
 // Runs the program on main's arguments (argv[0] is the program name), writing
 // every message to `out`.  Returns the exit status: 1 after a successful
 // conversion or after the usage text, 0 after any failure.
@@ -19,9 +22,11 @@ int postwrap_encode(const char* source, const char* destination, std::FILE* out)
 // written whole; missing lines leave no file.
 int postwrap_decode(const char* source, const char* destination, std::FILE* out);
 
-// Makes SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and the fatal signals
-// remove an unfinished output's hidden temporary before the program ends
-// (where the file system has unnamed files, there is none to remove).
+// Makes every signal that would end the program (common/ending_signals.hpp)
+// remove an unfinished output's hidden temporary first (where the file
+// system has unnamed files, there is none to remove).  SIGPIPE is ignored:
+// messages written to a closed pipe are lost, but the run goes on and its
+// exit status is that of the conversion; so is SIGXFSZ (the write fails).
 void install_cleanup_handlers();
 
 }  // namespace postwrap

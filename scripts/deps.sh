@@ -1,35 +1,62 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build and the tests need are installed.
-# As root it installs what is missing; otherwise it prints the exact command.
+# Makes sure the Debian packages are installed that building and running the
+# programs need (`scripts/deps.sh run`, what ./krf.sh asks for), or those and
+# everything the tests, benchmarks, fuzzing and packaging need besides
+# (`scripts/deps.sh` or `scripts/deps.sh all`, what ./test.sh asks for).
+# As root it installs what is missing; otherwise it prints the exact command
+# and exits 1.  `--check` in front of the set only tells, by its exit status,
+# whether anything is missing (no message, nothing installed).
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config
+# Building and running krf and postwrap.
+run_packages=(
+  g++ cmake make pkg-config
+  libncurses-dev                        # the terminal backend (ncursesw)
+  libssl-dev                            # libcrypto: the whole-file check of both programs
+)
+# The tests and the rest of the tree.
+test_packages=(
   libgtest-dev libgmock-dev googletest  # unit and screen tests
   libbenchmark-dev                      # bench/
-  libncurses-dev                        # the terminal backend (ncursesw)
-  libssl-dev openssl                    # the block-cipher peer test and benchmarks
+  openssl                               # the block cipher's peer test and benchmarks
   ent                                   # the peer of the statistics benchmark
   tmux                                  # end-to-end tests in a real terminal
   clang libclang-rt-dev                 # fuzz targets (KRF_FUZZ)
   man-db groff-base                     # the manual pages' check
   dpkg-dev file                         # cpack -G DEB (dpkg-shlibdeps)
+  lintian                               # the Debian package's check
 )
+
+check_only=0
+if [ "${1:-}" = "--check" ]; then
+  check_only=1
+  shift
+fi
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  test) packages=("${test_packages[@]}") ;;
+  *)
+    echo "Usage: scripts/deps.sh [--check] [run|test|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+[ $check_only -eq 1 ] && exit 1
 
-line="apt-get install -y ${missing[*]}"
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
   echo "Installing missing packages: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
 else
-  echo "Missing packages. Install them with:"
-  echo "  sudo apt-get update && sudo $line"
+  echo "Missing packages: ${missing[*]}"
+  echo "Install them with:"
+  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}"
   exit 1
 fi

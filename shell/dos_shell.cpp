@@ -16,7 +16,8 @@ namespace krf {
 
 namespace {
 
-constexpr char kBanner[] = "\n                   Type EXIT to return to Krypsafe\n";
+// The host's shells end on "exit" (in lower case), so the banner says so.
+constexpr char kBanner[] = "\n                   Type exit to return to Krypsafe\n";
 
 // The host directory of the program's current DOS directory: the shell
 // starts there, as a second command interpreter started on DOS would.
@@ -37,6 +38,20 @@ std::string failure_text(int error, const std::string& shell) {
     case EACCES:
     case EISDIR: return "\n " + shell + " has an invalid format and is not executable";
     default: return "\n Unknown error!  Can't execute DOS Shell.";
+  }
+}
+
+// A shell that cannot be found or is no program (rather than one there is
+// no room to start).
+bool cannot_be_run(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENOEXEC:
+    case EACCES:
+    case EISDIR:
+    case ELOOP: return true;
+    default: return false;
   }
 }
 
@@ -64,10 +79,22 @@ void dos_shell() {
 
   // The terminal goes to the shell as the user's terminal: normal screen,
   // normal modes, no mouse reports.  The program's screen stays in memory.
-  const std::string shell = user_shell_path();
+  std::string shell = user_shell_path();
+  const std::string host_dir = current_host_directory();
   screen_suspend();
-  if (isatty(STDOUT_FILENO)) write_terminal(kBanner, sizeof kBanner - 1);
-  const int error = run_foreground_child(shell, current_host_directory());
+  const bool terminal = isatty(STDOUT_FILENO);
+  if (terminal) write_terminal(kBanner, sizeof kBanner - 1);
+  int error = run_foreground_child(shell, host_dir);
+  if (error != 0 && cannot_be_run(error) && shell != fallback_shell_path()) {
+    // The configured shell is missing or no program: /bin/sh instead, and
+    // the user is told why.
+    if (terminal) {
+      const std::string note = failure_text(error, shell) + "\n Starting " + fallback_shell_path() + " instead.\n";
+      write_terminal(note.data(), note.size());
+    }
+    shell = fallback_shell_path();
+    error = run_foreground_child(shell, host_dir);
+  }
 
   if (error == 0) {
     // The screen as it was, before the terminal shows anything again.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/version.hpp"
 #include "config/config_record.hpp"
 #include "ui/key_input.hpp"
 #include "ui/keys.hpp"
@@ -15,7 +16,6 @@ MenuTree menu_tree;
 namespace {
 
 constexpr char kProductName[] = "Krypsafe";
-constexpr char kVersion[] = "2.10";
 char menu_title[40];
 
 struct BarSpec {
@@ -124,7 +124,7 @@ struct MenuScreen {
 }  // namespace
 
 void build_menu_tree() {
-  std::snprintf(menu_title, sizeof menu_title, "\x10 %s v%s \x11", kProductName, kVersion);
+  std::snprintf(menu_title, sizeof menu_title, "\x10 %s v%s \x11", kProductName, kKrypsafeVersion);
   MenuTree t;
   t.title = menu_title;
   t.escape_letter = 'Q';

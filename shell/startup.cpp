@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/pending_file.hpp"
 #include "config/config_file.hpp"
 #include "config/operation_state.hpp"
 #include "help/viewer.hpp"
@@ -59,6 +60,18 @@ bool have_terminal(std::string& why) {
   return true;
 }
 
+// What killed runs left beside the configuration and macro files (hidden
+// temporaries of a save that never finished) is removed at start; output
+// directories are swept when an output is begun there.
+void remove_stale_temporaries() {
+  char config_path[kFullPathSize] = "";
+  join_path(config_path, config_dir, config_name[0] ? config_name : "KRF.CNF");
+  for (const char* file : {static_cast<const char*>(config_path), static_cast<const char*>(macro_file_name)}) {
+    std::string host_dir, last;
+    if (*file && dos_resolve_parent(file, host_dir, last) == DosErr::ok) pending_remove_stale(host_dir);
+  }
+}
+
 // The autostart macro: Shift+F10 in the macro file, played as if typed.
 void start_autostart_macro() {
   if (file_exists(macro_file_name) && macro_find(kKeyShiftF10, macro_file_name)) macro_play(kKeyShiftF10);
@@ -92,6 +105,12 @@ void show_title_screen() {
 }
 
 int krf_main(int argc, char** argv) {
+  // --help and --version need no terminal.
+  if (print_info_switch(argc, argv, stdout)) {
+    std::fflush(stdout);
+    return 0;
+  }
+
   std::string why;
   if (!have_terminal(why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
@@ -124,6 +143,8 @@ int krf_main(int argc, char** argv) {
   // The command-line switches.
   switch_key_wait = true;
   parse_switches(argc, argv);
+
+  remove_stale_temporaries();
 
   // Stops with a message when too little memory is free.
   if (!memory_check(free_memory_kb(), stdout)) return 1;

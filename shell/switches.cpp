@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/version.hpp"
 #include "config/config_file.hpp"
 #include "ui/key_input.hpp"
 #include "platform/paths.hpp"
@@ -77,6 +78,37 @@ int parse_switches(int argc, const char* const* argv) {
     }
   }
   return invalid;
+}
+
+bool print_info_switch(int argc, const char* const* argv, std::FILE* out) {
+  static const char kHelp[] =
+      "Usage: krf [/c=FILE] [/m=FILE]\n"
+      "Encrypts and decrypts files from menus and forms in a full-screen,\n"
+      "keyboard-driven program on this terminal (at least 80x25).\n"
+      "\n"
+      "  /c=FILE     read the configuration from FILE instead of KRF.CNF in the\n"
+      "              current directory (FILE may carry a DOS drive and directory)\n"
+      "  /m=FILE     take the keyboard macros from FILE instead of KRF.MAC\n"
+      "  --help      show this help and exit\n"
+      "  --version   show the version and exit\n"
+      "\n"
+      "The switch letters may be upper or lower case.  Inside krf, F1 shows help\n"
+      "on every screen, Ctrl+X opens a command shell and Alt+= the macro menu.\n"
+      "Files show as DOS drives and 8.3 names; KRF_DRIVES sets the drives.\n"
+      "\n"
+      "Exit status: 0 after Quit, 1 when a start-up check fails, 2 without a\n"
+      "usable terminal.  The manual: man krf, and the Manual menu inside krf.\n";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kHelp, out);
+      return true;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs(version_text("krf").c_str(), out);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool dos_version_supported(int major, int minor) { return major > 3 || (major == 3 && minor >= 10); }

@@ -13,6 +13,11 @@ namespace krf {
 // Returns the number of invalid switches.
 int parse_switches(int argc, const char* const* argv);
 
+// --help and --version, the GNU way: when an argument is one of them (the
+// first such one counts), its text goes to out and the result is true: the
+// program then ends with status 0, before it needs a terminal.
+bool print_info_switch(int argc, const char* const* argv, std::FILE* out);
+
 // Whether parse_switches waits for a key after an invalid switch (off in
 // tests; krf turns it on).
 extern bool switch_key_wait;

@@ -4,9 +4,11 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "config/config_file.hpp"
 #include "platform/dos_chosen.hpp"
@@ -44,12 +46,15 @@ void wait_after(const char* format, const char* path) {
 }
 
 // A line longer than the window's inside would wrap and push the screen up.
-// Very long files give figures wider than their places: then the widest
-// run of blanks between them (the last one of a tie) gives a blank at a
-// time, down to one, until the line fits.
+// Very long files give figures wider than their places; such a line gives
+// up room step by step until it fits: the widest run of blanks between the
+// figures (the last one of a tie) a blank at a time, down to one; then the
+// blanks around each "=" and inside the brackets; then the left margin;
+// then the word "File" before each figure; and only past all that (counts
+// of tens of petabytes) its end.
 std::string fitted(std::string line) {
-  constexpr size_t kFits = 77;  // a text in the last of 78 columns ends the line itself
-  while (line.size() > kFits) {
+  const auto too_long = [&] { return line.size() > kFigureLineFits; };
+  while (too_long()) {
     size_t best = 0, best_length = 1;
     for (size_t i = 1; i < line.size(); ++i) {  // leading blanks stay: they hold the left margin
       if (line[i] != ' ' || line[i - 1] == ' ') continue;
@@ -63,18 +68,75 @@ std::string fitted(std::string line) {
     if (best_length <= 1) break;
     line.erase(best, 1);
   }
+  // Each of these steps applies to the whole line, so that its figures
+  // keep one look.
+  for (const auto& [loose, tight] : {std::pair{" = ", "="}, std::pair{"[ ", "["}, std::pair{" ]", "]"}}) {
+    if (!too_long()) break;
+    const size_t n = std::strlen(loose);
+    for (size_t at = line.find(loose); at != std::string::npos; at = line.find(loose, at)) line.replace(at, n, tight);
+  }
+  const size_t margin = line.find_first_not_of(' ');
+  if (too_long() && margin != std::string::npos && margin > 1)
+    line.erase(0, std::min(margin - 1, line.size() - kFigureLineFits));
+  if (too_long())
+    for (size_t at = line.find("File "); at != std::string::npos; at = line.find("File ", at)) line.erase(at, 5);
+  if (too_long()) line.resize(kFigureLineFits);
   return line;
 }
 
-// "\n" and the formatted line, fitted.
-__attribute__((format(printf, 1, 2))) void print_fitted(const char* format, ...) {
+// The line of the total and the path: a path too long for it keeps its end.
+std::string total_line(uint64_t total, const char* path) {
+  const std::string head = "   " + std::to_string(total) + " characters in:  ";
+  std::string p = path;
+  if (head.size() + p.size() > kFigureLineFits) {
+    const size_t room = kFigureLineFits > head.size() + 3 ? kFigureLineFits - head.size() - 3 : 0;
+    p = "..." + p.substr(p.size() - std::min(room, p.size()));
+  }
+  return fitted(head + p);
+}
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...) {
   char text[kWindowTextLimit + 1];
   va_list ap;
   va_start(ap, format);
   std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  screen_write("\n" + fitted(text));
+  return text;
 }
+
+}  // namespace
+
+std::array<std::string, 3> figure_lines(const ByteCounts& c, const StatsFigures& f, const char* path) {
+  return {total_line(c.total, path),
+          fitted(printed("   File mode = %d  (%02X hex)     File median = %" PRIu64 "     File mean = %" PRIu64 "%s",
+                         f.mode, unsigned(f.mode), f.median, f.mean, f.half ? " 1/2 " : "     ")),
+          fitted(printed("   File std dev = %" PRIu64 "     File range = %" PRIu64 "  [ min = %" PRIu64
+                         "   max = %" PRIu64 " ]",
+                         f.std_dev, f.range, f.min, f.max))};
+}
+
+std::array<std::string, 16> histogram_rows(const uint64_t (&sums)[16], uint64_t& scale) {
+  uint64_t bmax = 0;
+  for (uint64_t s : sums) bmax = std::max(bmax, s);
+  // Every row's sum takes the width of the widest (seven at least), so the
+  // bars start in one column; a bar never runs past the window.
+  const int width = std::max<int>(7, int(std::to_string(bmax).size()));
+  const size_t label = 18 + size_t(width);
+  scale = histogram_scale_for(bmax);
+  if (label + kHistogramBarMax > kFigureLineFits) {
+    const uint64_t room = label < kFigureLineFits ? kFigureLineFits - label : 1;
+    scale = std::max(scale, bmax / (room + 1) + 1);
+  }
+  std::array<std::string, 16> rows;
+  for (int k = 0; k < 16; ++k)
+    rows[size_t(k)] = fitted(printed("   %3u to %3u = %*" PRIu64 " \x10", unsigned(16 * k), unsigned(16 * k + 15),
+                                     width, sums[k]) +
+                             std::string(size_t(sums[k] / scale), k % 2 == 0 ? '\xB2' : '\xB0'));
+  return rows;
+}
+
+namespace {
 
 // A line of n double horizontal bars.
 std::string bars(int n) { return std::string(size_t(n), '\xCD'); }
@@ -92,32 +154,22 @@ void print_table(const ByteCounts& c, const StatsFigures& f) {
 }
 
 void print_figures(const ByteCounts& c, const StatsFigures& f, const char* path) {
-  screen_printf("\n   %" PRIu64 " characters in:  %s", c.total, path);
-  print_fitted("   File mode = %d  (%02X hex)     File median = %" PRIu64 "     File mean = %" PRIu64 "%s", f.mode,
-               unsigned(f.mode), f.median, f.mean, f.half ? " 1/2 " : "     ");
-  print_fitted("   File std dev = %" PRIu64 "     File range = %" PRIu64 "  [ min = %" PRIu64 "   max = %" PRIu64 " ]",
-               f.std_dev, f.range, f.min, f.max);
+  for (const std::string& line : figure_lines(c, f, path)) screen_write("\n" + line);
 }
 
 void show_histogram(Window& w, const ByteCounts& c) {
   uint64_t sums[16];
   block_sums(c, sums);
-  uint64_t bmax = 0;
-  for (uint64_t s : sums) bmax = std::max(bmax, s);
   help_context_set(1, &kHelpHistogram);
-  const uint64_t e = histogram_scale_for(bmax);
+  uint64_t e = 1;
+  const std::array<std::string, 16> rows = histogram_rows(sums, e);
   set_scaled_title(w, "Scaled Picture of Data in 16 Character Blocks", e);
   window_clear();
 
   screen_write("\n\xD5" + bars(30) + " Histogram " + bars(34) + "\xB8");
   screen_write("\n\n  ASCII Value   #Occured         10        20        30        40       50");
   screen_write("\n  " + bars(11) + "   " + bars(8) + "     .    .    .    .    .    .    .    .    .   .");
-  for (int k = 0; k < 16; ++k) {
-    char label[64];
-    std::snprintf(label, sizeof label, "   %3u to %3u = %7" PRIu64 " \x10", unsigned(16 * k), unsigned(16 * k + 15),
-                  sums[k]);
-    screen_write("\n" + fitted(label + std::string(size_t(sums[k] / e), k % 2 == 0 ? '\xB2' : '\xB0')));
-  }
+  for (const std::string& row : rows) screen_write("\n" + row);
   screen_write("\n");
   screen_write("\n \xD4" + bars(23) + " Press any key to continue " + bars(23) + "\xBE");
   get_key();

@@ -225,5 +225,112 @@ TEST_P(PendingFileTest, AKilledWriterLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(Both, PendingFileTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "HiddenNames" : "UnnamedFiles"; });
 
+// A process id that was in use a moment ago and no longer is.
+pid_t dead_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+class StaleTemporaries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/krf_stale_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    pending_files_use_hidden_names(false);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  std::string dir;
+};
+
+// Only what a dead process of this user left under the exact name is
+// removed; names alike, live processes' files, other users' files, links
+// and directories stay.
+TEST_F(StaleTemporaries, OnlyDeadProcessesOwnHiddenTemporariesGo) {
+  const std::string dead = std::to_string(dead_pid()), me = std::to_string(::getpid());
+  enum Kind { file, directory, link, other_user };
+  struct Case {
+    std::string name;
+    Kind kind;
+    bool removed;
+  } cases[] = {
+      {".krf-" + dead + "-0-0123abcd.tmp", file, true},
+      {".krf-" + dead + "-4294967295-ffffffff.tmp", file, true},
+      {".krf-" + me + "-0-0123abcd.tmp", file, false},    // this process: alive
+      {".krf-1-0-0123abcd.tmp", file, false},             // init: alive
+      {".krf-" + dead + "-1-0123ABCD.tmp", file, false},  // upper-case hex
+      {".krf-" + dead + "-1-0123abc.tmp", file, false},   // seven digits
+      {".krf-" + dead + "-1-0123abcde.tmp", file, false}, // nine
+      {".krf-" + dead + "-01-0123abcd.tmp", file, false}, // a leading zero
+      {".krf-0" + dead + "-1-0123abcd.tmp", file, false},
+      {".krf-" + dead + "-0123abcd.tmp", file, false},    // no serial
+      {".krf-" + dead + "-1-0123abcd.tmp.keep", file, false},
+      {".krf-" + dead + "-1-0123abcd.TMP", file, false},
+      {"krf-" + dead + "-1-0123abcd.tmp", file, false},   // not hidden
+      {".krf--1-0123abcd.tmp", file, false},
+      {".krf-" + dead + "-2-0123abcd.tmp", directory, false},
+      {".krf-" + dead + "-3-0123abcd.tmp", link, false},
+      {".krf-" + dead + "-5-0123abcd.tmp", other_user, false},
+  };
+  const bool root = ::geteuid() == 0;
+  std::ofstream(path("target")) << "kept";
+  int expected = 0;
+  for (const Case& c : cases) {
+    switch (c.kind) {
+      case file: std::ofstream(path(c.name)) << "left"; break;
+      case directory: ASSERT_EQ(::mkdir(path(c.name).c_str(), 0755), 0); break;
+      case link: ASSERT_EQ(::symlink(path("target").c_str(), path(c.name).c_str()), 0); break;
+      case other_user:
+        if (!root) continue;  // only root can give a file away
+        std::ofstream(path(c.name)) << "theirs";
+        ASSERT_EQ(::chown(path(c.name).c_str(), 65534, 65534), 0);
+        break;
+    }
+    expected += c.removed;
+  }
+  EXPECT_EQ(pending_remove_stale(dir), expected);
+  for (const Case& c : cases) {
+    if (c.kind == other_user && !root) continue;
+    struct stat st {};
+    EXPECT_EQ(::lstat(path(c.name).c_str(), &st) == 0, !c.removed) << c.name;
+  }
+  std::ifstream in(path("target"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "kept");
+}
+
+// Where unnamed files are refused, a writer killed by SIGKILL leaves its
+// hidden temporary; the next output begun beside it removes it, once per
+// directory and run.
+TEST_F(StaleTemporaries, WhatASigkilledWriterLeftGoesWithTheNextOutputThere) {
+  pending_files_use_hidden_names(true);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    PendingFile f;
+    if (pending_begin(f, path("out"), false) != 0 || !write_full(f.fd, "half", 4)) ::_exit(3);
+    ::raise(SIGKILL);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind(".krf-" + std::to_string(pid) + "-", 0), 0u) << left[0];
+
+  EXPECT_EQ(pending_remove_stale_beside(path("next")), 1);
+  EXPECT_TRUE(fs::is_empty(dir));
+  std::ofstream(path(left[0])) << "again";
+  EXPECT_EQ(pending_remove_stale_beside(path("next")), 0);  // swept already in this run
+}
+
 }  // namespace
 }  // namespace krf

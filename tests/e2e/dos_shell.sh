@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Ctrl+X in krf: the user's shell on the terminal's own screen, a command's
 # output, and after exit the same screen and cursor with the interrupted
-# key wait going on -- on the macro menu and on a form field.  A shell that
-# cannot be started gets its message, then the screen comes back.
+# key wait going on -- on the macro menu and on a form field.  A $SHELL that
+# cannot be started gives way to /bin/sh, with a note.  SIGTERM to krf while
+# the shell runs ends the shell first and gives the terminal back.
 krf="$1"
 . "$(dirname "$0")/macros_lib.sh"
 start_shell
@@ -15,7 +16,7 @@ shell_round_trip() {
   before_screen=$(screen_text)
   before_cursor=$(cursor)
   tm send-keys -t t C-x
-  wait_for "Type EXIT to return to Krypsafe"
+  wait_for "Type exit to return to Krypsafe"
   [ "$(pane '#{alternate_on}')" = 0 ] || fail "the shell runs on krf's alternate screen"
   tm send-keys -t t "echo shell-says-\$((6 * 7))" Enter
   wait_for "shell-says-42"
@@ -51,7 +52,7 @@ wait_gone "Clear Key"
 
 # Ctrl+C in the shell stops the shell's command, not krf.
 tm send-keys -t t C-x
-wait_for "Type EXIT to return to Krypsafe"
+wait_for "Type exit to return to Krypsafe"
 tm send-keys -t t "sleep 60; echo not-interrupted" Enter
 sleep 0.5
 tm send-keys -t t C-c
@@ -62,12 +63,36 @@ tm send-keys -t t "exit" Enter
 wait_for "$MENU_LINE"
 quit_krf
 
-# A shell that cannot be started: the message, then krf's screen again.
+# A shell that cannot be started: a note, and /bin/sh instead; exit brings
+# krf's screen back.
 tm send-keys -t t clear Enter
 start_krf "" /nonexistent
 tm send-keys -t t C-x
 wait_for "Could not find the shell /nonexistent for DOS Shell"
-wait_gone "Could not find the shell /nonexistent for DOS Shell"
+wait_for "Starting /bin/sh instead."
+tm send-keys -t t "echo fallback-\$((20 + 1))" Enter
+wait_for "fallback-21"
+tm send-keys -t t "exit" Enter
 wait_for "$MENU_LINE"
 quit_krf
+
+# SIGTERM to krf while the shell runs: the shell is ended (no orphan keeps
+# the terminal), the terminal is as before, and the first shell reads the
+# next command.
+tm send-keys -t t clear Enter
+tm send-keys -t t "stty -g > $tmp/stty.before" Enter
+start_krf ""
+tm send-keys -t t C-x
+wait_for "Type exit to return to Krypsafe"
+tm send-keys -t t "echo \$\$ > $tmp/inner.pid; echo \$PPID > $tmp/krf.pid; echo pids-noted" Enter
+wait_for "pids-noted"
+kill -TERM "$(cat "$tmp/krf.pid")"
+wait_for "krf-status=143"
+inner=$(cat "$tmp/inner.pid")
+for _ in $(seq 1 100); do kill -0 "$inner" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$inner" 2>/dev/null && fail "the shell krf started still runs after krf ended"
+tm send-keys -t t "stty -g > $tmp/stty.after; echo back-\$((40 + 2))" Enter
+wait_for "back-42"
+cmp -s "$tmp/stty.before" "$tmp/stty.after" || fail "the terminal settings differ after SIGTERM"
+[ "$(pane '#{alternate_on}')" = 0 ] || fail "still on the alternate screen after SIGTERM"
 echo ok

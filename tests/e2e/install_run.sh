@@ -4,8 +4,8 @@
 # not from where they were installed); the installed krf started from
 # another directory finds its help files in the prefix's share/krf and
 # shows F1 help on the title screen and the menu; the installed postwrap
-# encodes and decodes a file (exit status 1 is success); neither program
-# loads OpenSSL's TLS library (libcrypto, for the whole-file check, is expected).
+# encodes and decodes a file (exit status 1 is success); every library the
+# programs load is found.  The licence and the changelog are installed too.
 cmake_command="$1"
 build="$2"
 . "$(dirname "$0")/krf_lib.sh"
@@ -25,7 +25,8 @@ wait_for() {
 mv "$tmp/staged" "$tmp/prefix"
 prefix="$tmp/prefix"
 for f in bin/krf bin/postwrap share/krf/KRF_HM.TXT share/krf/KRF_HM.INX \
-         share/man/man1/krf.1.gz share/man/man1/postwrap.1.gz; do
+         share/man/man1/krf.1.gz share/man/man1/postwrap.1.gz \
+         share/doc/krypsafe/copyright share/doc/krypsafe/changelog.Debian.gz; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/krf" ] && [ -x "$prefix/bin/postwrap" ] || fail "the installed programs are not executable"
@@ -33,11 +34,11 @@ for f in KRF_HM.TXT KRF_HM.INX; do
   [ -e "$prefix/bin/$f" ] && fail "$f installed in bin/ beside the program"
 done
 for p in krf postwrap; do
-  ldd "$prefix/bin/$p" | grep -Eq 'libssl\.so' && fail "$p loads libssl: $(ldd "$prefix/bin/$p")"
+  ldd "$prefix/bin/$p" | grep -q 'not found' && fail "$p needs a library that is not there: $(ldd "$prefix/bin/$p")"
 done
 # The installed manual pages are readable pages.
 if command -v man >/dev/null; then
-  MANWIDTH=80 man -l "$prefix/share/man/man1/postwrap.1.gz" 2>/dev/null | grep -q "1 means success" ||
+  MANWIDTH=80 man -l "$prefix/share/man/man1/postwrap.1.gz" 2>/dev/null | tr -s " " | grep -q "1 means success" ||
     fail "the installed postwrap page does not read"
 fi
 

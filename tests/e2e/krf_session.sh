@@ -2,16 +2,31 @@
 # krf in a real terminal: the title screen, the menu by letters and arrows,
 # F1 help from the menu, a configuration saved with Install / Retain and
 # loaded again with Install / Load&Use, Ctrl+C ignored, Exit-DOS, and the
-# shell's screen and cursor as they were before krf started.
+# shell's screen and cursor as they were before krf started.  At start krf
+# removes what killed runs left beside its configuration file, and nothing
+# else.
 krf="$1"
 . "$(dirname "$0")/krf_lib.sh"
 mkdir "$tmp/work"
 start_shell
 
+# Hidden temporaries: one of a process that is gone, one of a live one (this
+# script), and one elsewhere.
+sh -c 'exit 0' &
+dead=$!
+wait "$dead"
+mkdir "$tmp/other"
+for f in "work/.krf-$dead-0-0badc0de.tmp" "work/.krf-$$-0-0badc0de.tmp" "other/.krf-$dead-0-0badc0de.tmp"; do
+  echo left >"$tmp/$f"
+done
+
 tm send-keys -t t "printf 'BEFORE-KRF\\n'" Enter
 wait_for "BEFORE-KRF"
 tm send-keys -t t "$krf; echo \"krf-status=\$?\"" Enter
 wait_for "Secure file protection using multiple encryption methods."
+[ -e "$tmp/work/.krf-$dead-0-0badc0de.tmp" ] && fail "a killed run's temporary beside KRF.CNF was left"
+[ -e "$tmp/work/.krf-$$-0-0badc0de.tmp" ] || fail "a live process's temporary was removed"
+[ -e "$tmp/other/.krf-$dead-0-0badc0de.tmp" ] || fail "a temporary in another directory was removed"
 screen_text | grep -qF "██    ██ ███████" || fail "no block letters on the title screen"
 [ "$(pane '#{alternate_on}')" = 1 ] || fail "krf does not use the alternate screen"
 

@@ -147,16 +147,26 @@ while IFS='|' read -r hex code; do
 done <<<"$keys"
 flush_group
 
-# Smaller than 80x25: a notice and nothing else; back: the screen.
+# Smaller than 80x25: a notice and nothing else; keys typed meanwhile are
+# dropped, not kept to act unseen later; back: the screen.
 tm resize-window -t t -x 60 -y 20
 wait_for "needs a window of at least 80x25"
 wait_for "is 60x20)."   # the whole notice, wrapped to the narrow window
+wait_for "Keys typed until then are ignored."
 screen_text | grep -q "╔" && fail "frame characters shown on a terminal that is too small"
+for k in 20 64 74 1b5b42; do tm send-keys -t t -H $(sed 's/../& /g' <<<"$k"); sleep 0.1; done
+# Another small size: once the notice shows it, the keys sent before are read.
+tm resize-window -t t -x 61 -y 20
+wait_for "is 61x20)."
 tm resize-window -t t -x 100 -y 30
 wait_for "► Key Echo ◄"
 row=$(screen_text | sed -n 3p)   # (30 - 25) / 2 = 2 rows down, 10 columns in
 [ "${row:10:1}" = "╔" ] || fail "the larger terminal does not centre the screen: '$row'"
 tm resize-window -t t -x 80 -y 25
+tm send-keys -t t -H 7a
+n=$((n + 1))
+wait_for "last 007A"
+screen_text | grep -qF "keys $n last 007A" || fail "keys typed at the notice were kept: $(screen_text | grep -o 'keys [0-9]* last ....')"
 
 tm send-keys -t t -H 51
 status=$(wait_dead)

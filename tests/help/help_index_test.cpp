@@ -1,6 +1,7 @@
 #include "help/help_index.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,14 @@ File file_with(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+
+// s repeated up to n bytes.
+std::string repeat(std::string_view s, size_t n) {
+  std::string r;
+  while (r.size() < n) r += s;
+  r.resize(n);
+  return r;
+}
 
 HelpOp show(std::string s) { return {HelpOpKind::show, std::move(s)}; }
 const HelpOp kNl{HelpOpKind::new_line, {}};
@@ -160,6 +169,54 @@ TEST(ReadHelpPage, FromBytesAndFromAStreamAlike) {
     EXPECT_EQ(from_stream.ops, c.ops) << c.name << " (stream)";
     EXPECT_EQ(from_stream.ended_by_mark, c.ended_by_mark) << c.name << " (stream)";
   }
+}
+
+// A page is read up to kHelpPageMaxBytes; one that goes on is cut there
+// and says so.  Every byte counts, line ends and colour switches too.
+TEST(ReadHelpPage, APageIsReadOnlyUpToItsBound) {
+  constexpr size_t kMax = kHelpPageMaxBytes;
+  struct Case {
+    const char* name;
+    std::string file;
+    size_t shown;  // bytes in show operations
+    size_t lines;  // new-line operations
+    bool ended_by_mark, cut;
+  } cases[] = {
+      {"the bound, then #", std::string(kMax, 'a') + "#more", kMax, 0, true, false},
+      {"the bound, then the end", std::string(kMax, 'a'), kMax, 0, false, false},
+      {"one byte more", std::string(kMax + 1, 'a') + "#", kMax, 0, false, true},
+      {"no mark at all", std::string(3 * kMax, 'a'), kMax, 0, false, true},
+      {"line ends count", repeat("\r\n", kMax + 2), 0, kMax / 2, false, true},
+      {"colour switches count", repeat("\x1E\x1F" "ab", kMax + 4), kMax / 2, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = bytes_of(c.file);
+    File f = file_with(bytes);
+    for (const HelpPage& page : {read_help_page(bytes, 0), read_help_page(f.get(), 0)}) {
+      size_t shown = 0, lines = 0;
+      for (const HelpOp& op : page.ops) {
+        shown += op.bytes.size();
+        lines += op.kind == HelpOpKind::new_line;
+      }
+      EXPECT_EQ(shown, c.shown) << c.name;
+      EXPECT_EQ(lines, c.lines) << c.name;
+      EXPECT_EQ(page.ended_by_mark, c.ended_by_mark) << c.name;
+      EXPECT_EQ(page.cut, c.cut) << c.name;
+    }
+  }
+  EXPECT_NE(help_page_cut_text().find("longer than 16384 bytes"), std::string::npos);
+}
+
+// A gigabyte of text without page-end marks (a sparse file: no disk) is
+// read no further than the bound.
+TEST(ReadHelpPage, AHugeTextWithoutMarksIsNotReadWhole) {
+  File f(std::tmpfile());
+  ASSERT_EQ(::ftruncate(::fileno(f.get()), off_t(1) << 30), 0);
+  const HelpPage page = read_help_page(f.get(), 4096);
+  EXPECT_TRUE(page.cut);
+  ASSERT_EQ(page.ops.size(), 1u);
+  EXPECT_EQ(page.ops[0].bytes.size(), kHelpPageMaxBytes);
+  EXPECT_LE(std::ftell(f.get()), long(4096 + kHelpPageMaxBytes + 1));
 }
 
 TEST(ReadHelpPage, LookupThenReadFindsTheRightPageOfADuplicatedLocation) {

@@ -147,6 +147,23 @@ TEST_F(ViewerTest, ColourSwitchesLastToTheEndOfThePage) {
   EXPECT_EQ(shot_attr(1, 23, 3), second_text);
 }
 
+// A page longer than the bound (some 1,700 short lines) is shown up to the cut,
+// and its last lines say that the rest is not shown; the status line stays.
+TEST_F(ViewerTest, APageLongerThanTheBoundIsCutWithAMark) {
+  std::string page;
+  for (int i = 0; page.size() <= kHelpPageMaxBytes; ++i) page += "line " + std::to_string(i) + "\r\n";
+  write_help("HELP", {{700, page}});
+  load_help_files(config.help_path);
+  look();
+  keys({kKeyEsc});
+  view({700});
+  ASSERT_EQ(shots().size(), 1u);
+  EXPECT_EQ(page_line(0, 21), "   ... This page is longer than 16384 bytes: the rest is not shown.");
+  EXPECT_EQ(page_line(0, 20), "");
+  EXPECT_EQ(page_line(0, 19).rfind("line", 0), 0u) << page_line(0, 19);  // the last one read, perhaps cut short
+  EXPECT_EQ(status(0), "Location 700 page 1 of 1.  Press any key.");
+}
+
 TEST_F(ViewerTest, MissingFilesAndAnEmptyContext) {
   look();
   keys({'a'});

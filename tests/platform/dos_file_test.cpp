@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/dos_find.hpp"
+#include "platform/dos_pending.hpp"
 #include "tests/support/dos_tree.hpp"
 
 namespace krf {
@@ -136,6 +139,32 @@ TEST_F(DosTree, HandlesCloseThemselvesAndMoveOwnership) {
   char c;
   EXPECT_EQ(dos_read(none, &c, 1, got), DosErr::invalid_handle);
   EXPECT_EQ(dos_write(none, &c, 1), DosErr::invalid_handle);
+}
+
+// Every output krf writes (encrypted and decrypted files, the configuration,
+// the macro file) begins here: the hidden temporaries that killed runs left
+// in its directory go first; other directories and live runs' files stay.
+TEST_F(DosTree, AnOutputBegunRemovesWhatKilledRunsLeftInItsDirectory) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string stale = ".krf-" + std::to_string(gone) + "-0-0a1b2c3d.tmp";
+  const std::string live = ".krf-" + std::to_string(::getpid()) + "-0-0a1b2c3d.tmp";
+  dir("out");
+  dir("other");
+  file("out/" + stale, "left by a killed run");
+  file("out/" + live, "still being written");
+  file("other/" + stale, "elsewhere");
+
+  PendingOutput out;
+  ASSERT_EQ(output_begin(out, "C:\\OUT\\NEW.TXT", false), DosErr::ok);
+  EXPECT_FALSE(std::filesystem::exists(host("out/" + stale)));
+  EXPECT_TRUE(std::filesystem::exists(host("out/" + live)));
+  EXPECT_TRUE(std::filesystem::exists(host("other/" + stale)));
+  ASSERT_EQ(dos_write(out.file, "new", 3), DosErr::ok);
+  ASSERT_EQ(output_commit(out), DosErr::ok);
+  EXPECT_EQ(slurp("out/NEW.TXT"), "new");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "common/crc16.hpp"
 #include "common/dos_time.hpp"
 #include "common/pending_file.hpp"
+#include "common/version.hpp"
 #include "postwrap/armour.hpp"
 #include "postwrap/postwrap.hpp"
 
@@ -158,6 +159,31 @@ class PostwrapTool : public ::testing::Test {
     waitpid(pid, &ws, 0);
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
     return r;
+  }
+
+  // The same with standard output a pipe nobody reads any more: the exit
+  // status, or 128 + the signal that ended the program.
+  int run_into_closed_pipe(const std::vector<std::string>& args) const {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    close(fds[0]);
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGPIPE, SIG_DFL);  // as a shell starts its commands
+      dup2(fds[1], 1);
+      close(fds[1]);
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      alarm(60);
+      std::vector<char*> argv{const_cast<char*>("postwrap")};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(POSTWRAP_EXE, argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   }
 
   std::string root_, dir_;
@@ -559,9 +585,94 @@ TEST_F(PostwrapTool, AKilledDecodeLeavesNothing) {
   }
 }
 
+// `postwrap E f o.txt | head`: the banner and messages go nowhere, the run
+// goes on to its end and its status stands -- success and failure alike.
+TEST_F(PostwrapTool, AClosedStandardOutputNeitherEndsTheRunNorChangesItsResult) {
+  const std::string data = random_bytes(100000, 9);
+  put("src.bin", data);
+  const size_t text_size = 66 * (data.size() / 45 + 2);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* output;  // the file there must be afterwards, whole
+    size_t size;
+  } cases[] = {
+      {{"E", "src.bin", "mail.txt"}, 1, "mail.txt", text_size},
+      {{"D", "mail.txt", "back.bin"}, 1, "back.bin", data.size()},
+      {{"E", "src.bin", "mail.txt"}, 0, "mail.txt", text_size},  // the destination exists
+      {{"D", "damaged.txt", "part.bin"}, 0, "part.bin", data.size()},  // written whole, but a failure
+      {{"--help"}, 0, "", 0},
+      {{}, 1, "", 0},  // the usage text
+  };
+  for (const Case& c : cases) {
+    if (c.args.size() > 1 && c.args[1] == "damaged.txt") {
+      std::string text = get("mail.txt");
+      text[66 * 5 + 20] ^= 1;
+      put("damaged.txt", text);
+    }
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    EXPECT_EQ(run_into_closed_pipe(c.args), c.status);
+    if (*c.output) {
+      EXPECT_EQ(get(c.output).size(), c.size);
+    }
+  }
+  EXPECT_EQ(get("back.bin"), data);
+}
+
+// A run killed by SIGKILL on a file system without unnamed files leaves a
+// hidden temporary; the next postwrap that writes in that directory removes
+// it -- and only such leftovers of processes that are gone.
+TEST_F(PostwrapTool, AnOutputRemovesWhatKilledRunsLeftBesideIt) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = ".krf-" + std::to_string(gone) + "-3-00c0ffee.tmp";
+  const std::string live = ".krf-" + std::to_string(getpid()) + "-3-00c0ffee.tmp";
+  ASSERT_EQ(mkdir(path("sub").c_str(), 0777), 0);
+  for (const std::string& name : {stale, live, "sub/" + stale}) put(name, "left");
+  put("src.bin", "some bytes");
+
+  ASSERT_EQ(run({"E", "src.bin", "mail.txt"}).status, 1);
+  expect_only({"src.bin", "mail.txt", live, "sub"});
+  EXPECT_TRUE(fs::exists(path("sub/" + stale)));
+  ASSERT_EQ(run({"D", "mail.txt", "sub/back.bin"}).status, 1);
+  EXPECT_FALSE(fs::exists(path("sub/" + stale)));
+  EXPECT_EQ(get("sub/back.bin"), "some bytes");
+}
+
+// --help and --version the GNU way: standard output, status 0, only as the
+// first argument; the version is the build's, followed by the banner.
+TEST_F(PostwrapTool, HelpAndVersion) {
+  const std::string version_line = std::string("postwrap (Krypsafe) ") + krf::kKrypsafeVersion + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    const char* starts;
+  } cases[] = {
+      {{"--help"}, "Usage: postwrap E SOURCE TEXT-FILE"},
+      {{"--help", "E", "a", "b"}, "Usage: postwrap E SOURCE TEXT-FILE"},
+      {{"--version"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 0);
+    if (*c.starts) {
+      EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << r.out;
+      for (const char* word : {"--help", "--version", "Exit status: 1 after a conversion"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    } else {
+      EXPECT_EQ(r.out.substr(0, version_line.size() + kBanner.size()), version_line + kBanner) << r.out;
+      EXPECT_NE(r.out.find("Copyright (C) 2026 Krypsafe maintainers"), std::string::npos) << r.out;
+    }
+  }
+  expect_only({});
+}
+
 TEST_F(PostwrapTool, AnythingElsePrintsTheUsageWithStatusOne) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"E"}, {"E", "a"}, {"X", "a", "b"}, {"E", "a", "b", "c"}, {"EE", "a", "b"}, {"", "a", "b"}, {"-e", "a", "b"}};
+      {},         {"E"},           {"E", "a"},          {"X", "a", "b"},        {"E", "a", "b", "c"}, {"EE", "a", "b"},
+      {"", "a", "b"}, {"-e", "a", "b"}, {"-h"},           {"--Help"},             {"--versio"},         {"help"}};
   for (const auto& args : cases) {
     Outcome r = run(args);
     EXPECT_EQ(r.status, 1);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -112,30 +113,53 @@ TEST_F(DosShellTest, RunsTheShellAndGivesEverythingBack) {
   EXPECT_EQ(now.sa_handler, SIG_IGN);
 }
 
-TEST_F(DosShellTest, ShellThatCannotStartSaysWhyAndTheScreenComesBack) {
-  chmod(host("shell.sh").c_str(), 0644);
+// $SHELL naming something missing or no program: the shell started is
+// /bin/sh (here a stand-in); only when that cannot start either does the
+// message show, naming it, and the screen come back.
+TEST_F(DosShellTest, AShellThatCannotStartFallsBackToBinShThenSaysWhy) {
+  write_file("plain", "just text\n");
+  chmod(host("plain").c_str(), 0644);
+  struct KeepFallback {
+    std::string saved = fallback_shell_path();
+    ~KeepFallback() { set_fallback_shell_path(saved); }
+  } keep;
   RecordingBackend frames;  // keeps the message that has gone again
   term_set_backend(&frames);
   struct Case {
     std::string shell;
-    std::string message;
+    std::string fallback;
+    std::string message;  // "" when the fallback ran
   } cases[] = {
-      {"/nonexistent", " Could not find the shell /nonexistent for DOS Shell"},
-      {host("shell.sh"), " " + host("shell.sh") + " has an invalid format and is not executable"},
+      {"/nonexistent", host("shell.sh"), ""},
+      {host("plain"), host("shell.sh"), ""},
+      {host(""), host("shell.sh"), ""},  // a directory
+      {"/nonexistent", "/nonexistent-sh", " Could not find the shell /nonexistent-sh for DOS Shell"},
+      {"/nonexistent", host("plain"),
+       " " + host("plain") + " has an invalid format and is not executable"},
+      {host("plain"), host("plain"),
+       " " + host("plain") + " has an invalid format and is not executable"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.shell + " then " + c.fallback);
     setenv("SHELL", c.shell.c_str(), 1);
+    set_fallback_shell_path(c.fallback);
+    std::remove(host("pwd.txt").c_str());
     const Look before = look();
     const int bells = frames.bells();
     frames.forget();
     dos_shell();
     expect_same(before, look());
-    EXPECT_EQ(frames.bells(), bells + 1);
-    // The message was on the screen, then the screen as it was.
-    const long shown = frames.last_with(c.message);
-    ASSERT_GE(shown, 0) << c.shell;
-    EXPECT_NE(frames.screen(size_t(shown)).find("Type EXIT to return to Krypsafe"), std::string::npos);
     EXPECT_EQ(frames.frames().back(), before.cells);
+    if (c.message.empty()) {
+      EXPECT_EQ(frames.bells(), bells);
+      EXPECT_EQ(read_file("pwd.txt"), root + "\n");  // the stand-in for /bin/sh ran
+      continue;
+    }
+    EXPECT_EQ(frames.bells(), bells + 1);
+    // The message was on the screen, under the banner, then the screen as it was.
+    const long shown = frames.last_with(c.message);
+    ASSERT_GE(shown, 0);
+    EXPECT_NE(frames.screen(size_t(shown)).find("Type exit to return to Krypsafe"), std::string::npos);
   }
   EXPECT_FALSE(frames.suspended());
   term_set_backend(&term);
@@ -158,6 +182,7 @@ TEST_F(DosShellTest, EmptyShellVariableMeansBinSh) {
   EXPECT_EQ(user_shell_path(), "/bin/sh");
   setenv("SHELL", "/bin/bash", 1);
   EXPECT_EQ(user_shell_path(), "/bin/bash");
+  EXPECT_EQ(fallback_shell_path(), "/bin/sh");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -209,6 +211,102 @@ TEST_F(StatsScreen, FilesThatCannotBeRead) {
   run("BIG.BIN");
   ASSERT_EQ(shots().size(), 1u);
   EXPECT_EQ(line(0, 3), " Error reading C:\\BIG.BIN (zero length?)");
+}
+
+// The lines under the table fit the window's 78 columns with one to spare
+// whatever the figures: as they always were while they fit; a line too wide
+// gives up blanks (all of a kind at once, so its figures keep one look),
+// then the word "File", and the path keeps its end.  The figures of files
+// up to petabytes are never cut.
+TEST(FigureLines, EveryLineFitsAndLinesThatFitKeepTheirLayout) {
+  const uint64_t gib = uint64_t(1) << 30, tib = uint64_t(1) << 40, pib = uint64_t(1) << 50;
+  const std::string long_path = "C:\\" + std::string(56, 'D') + "\\ABCDEFGH.XYZ";  // 72 characters
+  struct Case {
+    const char* what;
+    uint64_t count;  // of the one byte value 'A' ...
+    uint64_t rest;   // ... and of every other value
+    std::string path;
+    bool whole;                        // every figure shown whole
+    std::array<std::string, 3> lines;  // "" where only the fit is checked
+  } cases[] = {
+      {"a thousand bytes", 1000, 0, "C:\\A.TXT", true,
+       {"   1000 characters in:  C:\\A.TXT",
+        "   File mode = 65  (41 hex)     File median = 0     File mean = 65     ",
+        "   File std dev = 87     File range = 1001  [ min = 0   max = 1000 ]"}},
+      {"a gigabyte of one value", gib, 0, "C:\\BIG.BIN", true,
+       {"   1073741824 characters in:  C:\\BIG.BIN",
+        "   File mode = 65  (41 hex)     File median = 0     File mean = 65     ",
+        "   File std dev=67108859 File range=1073741825 [ min=0 max=1073741824 ]"}},
+      {"a terabyte of one value", tib, 0, "C:\\BIG.BIN", true,
+       {"", "", "  File std dev=68719476731 File range=1099511627777 [min=0 max=1099511627776]"}},
+      {"a petabyte of one value", pib, 0, "C:\\BIG.BIN", true,
+       {"", "", " std dev=70368744177659 range=1125899906842625 [min=0 max=1125899906842624]"}},
+      {"a long path", gib, 0, long_path, true, {"", "", ""}},
+      {"every count enormous", tib, tib - 1, long_path, true, {"", "", ""}},
+      {"counts near the top of 64 bits", uint64_t(1) << 55, (uint64_t(1) << 55) - 3, long_path, false,
+       {"", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteCounts counts;
+    for (int v = 0; v < 256; ++v) counts.counts[v] = v == 'A' ? c.count : c.rest;
+    counts.total = c.count + 255 * c.rest;
+    counts.byte_sum = uint64_t('A') * counts.total;
+    const StatsFigures f = compute_figures(counts);
+    const std::array<std::string, 3> lines = figure_lines(counts, f, c.path.c_str());
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_LE(lines[i].size(), kFigureLineFits) << lines[i];
+      if (!c.lines[i].empty()) {
+        EXPECT_EQ(lines[i], c.lines[i]);
+      }
+    }
+    const std::string tail = c.path.substr(c.path.size() - std::min<size_t>(12, c.path.size()));
+    EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail);
+    if (!c.whole) continue;
+    const auto has = [](const std::string& line, uint64_t v) {
+      const std::string n = std::to_string(v);
+      for (size_t at = line.find(n); at != std::string::npos; at = line.find(n, at + 1)) {
+        const bool left = at == 0 || !std::isdigit(static_cast<unsigned char>(line[at - 1]));
+        const bool right = at + n.size() == line.size() || !std::isdigit(static_cast<unsigned char>(line[at + n.size()]));
+        if (left && right) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(has(lines[0], counts.total)) << lines[0];
+    for (uint64_t v : {f.median, f.mean}) EXPECT_TRUE(has(lines[1], v)) << lines[1];
+    for (uint64_t v : {f.std_dev, f.range, f.min, f.max}) EXPECT_TRUE(has(lines[2], v)) << lines[2];
+  }
+}
+
+// The histogram's rows: the bars of every row start in one column, the
+// longest stays under 50 marks, and no row runs past the window -- with
+// block sums of any width.
+TEST(HistogramRows, BarsStartInOneColumnAndEveryRowFits) {
+  struct Case {
+    uint64_t bmax;
+    uint64_t scale;  // 0: only its bound is checked
+  } cases[] = {{1000, 21}, {20000000, 400001}, {uint64_t(1) << 30, 21474837}, {uint64_t(1) << 40, 0},
+               {uint64_t(1) << 50, 0}, {~uint64_t(0), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bmax);
+    uint64_t sums[16];
+    for (int k = 0; k < 16; ++k) sums[k] = k == 4 ? c.bmax : c.bmax / 3 * (k % 3);
+    uint64_t scale = 0;
+    const std::array<std::string, 16> rows = histogram_rows(sums, scale);
+    if (c.scale) {
+      EXPECT_EQ(scale, c.scale);
+    }
+    EXPECT_LT(c.bmax / scale, 50u);
+    const size_t bar = rows[0].find('\x10') + 1;
+    for (int k = 0; k < 16; ++k) {
+      EXPECT_LE(rows[size_t(k)].size(), kFigureLineFits) << rows[size_t(k)];
+      EXPECT_EQ(rows[size_t(k)].find('\x10') + 1, bar) << rows[size_t(k)];
+      EXPECT_EQ(rows[size_t(k)].size() - bar, sums[k] / scale) << k;
+    }
+    if (c.bmax < 10000000) {
+      EXPECT_EQ(bar, 25u);  // where the screen has always put it
+    }
+  }
 }
 
 }  // namespace
