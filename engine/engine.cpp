@@ -453,7 +453,8 @@ int run_file_operation() {
     join_path(dest, state.encrypt_dest_dir, state.encrypt_dest_name);
   } else {
     join_path(source, state.decrypt_source_dir, state.decrypt_source_name);
-    std::snprintf(dest_dir, sizeof dest_dir, "%s", state.decrypt_dest_dir);
+    std::memcpy(dest_dir, state.decrypt_dest_dir, sizeof dest_dir);
+    dest_dir[sizeof dest_dir - 1] = '\0';
   }
 
   // The source: the file chosen under this name, held to its host file; a

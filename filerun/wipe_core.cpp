@@ -1,0 +1,111 @@
+#include "filerun/wipe_core.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "common/file_io.hpp"
+#include "common/io_faults.hpp"
+#include "platform/dos_attrib.hpp"
+#include "platform/dos_find.hpp"
+
+namespace krf {
+
+namespace {
+
+// Each pattern goes out in blocks of this size, one write per block.
+constexpr int64_t kWipeBlock = int64_t(1) << 20;
+
+bool read_only(const struct stat& st) { return (dos_attrib_of(st, false) & kDosAttrReadOnly) != 0; }
+
+// Writes `length` bytes of the block's byte from the start of the file and
+// forces them to the disk.
+bool write_pattern(int fd, int64_t length, const unsigned char* block) {
+  bool ok = true;
+  for (int64_t done = 0; done < length;) {
+    const size_t n = size_t(std::min(kWipeBlock, length - done));
+    if (::lseek(fd, done, SEEK_SET) != done) return false;
+    if (!write_full(fd, block, n)) ok = false;  // the next block is still written
+    done += int64_t(n);
+  }
+  if (length > 0) {
+    if (const int e = io_fault_check(IoFault::flush)) {
+      errno = e;
+      ok = false;
+    } else if (::fsync(fd) != 0) {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+WipeTarget::~WipeTarget() {
+  if (fd >= 0) ::close(fd);
+}
+
+WipeRefusal wipe_open(const std::string& host_path, const HostIdentity& expect, const SourceState* as_read,
+                      WipeTarget& target) {
+  struct stat named;
+  if (host_path.empty() || ::lstat(host_path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+      (expect.known() && !(identity_of(named) == expect)) || read_only(named))
+    return WipeRefusal::missing;
+  const int fd = ::open(host_path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return WipeRefusal::missing;
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(identity_of(opened) == identity_of(named))) {
+    ::close(fd);
+    return WipeRefusal::missing;
+  }
+  if (opened.st_nlink > 1) {
+    ::close(fd);
+    return WipeRefusal::linked;
+  }
+  if (as_read && !source_unchanged(host_path, *as_read)) {
+    ::close(fd);
+    return WipeRefusal::changed;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  target.host_path = host_path;
+  target.id = identity_of(opened);
+  target.fd = fd;
+  target.length = int64_t(opened.st_size);
+  return WipeRefusal::none;
+}
+
+bool wipe_overwrite(WipeTarget& target, int passes, WipeFace& face) {
+  if (target.fd < 0) return false;
+  const uint64_t kilobytes = (uint64_t(target.length) + 1023) / 1024;
+  const size_t block_size = size_t(std::clamp<int64_t>(target.length, 1, kWipeBlock));
+  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[block_size]);
+  bool ok = block != nullptr;
+  for (int pass = 1; block && pass <= passes; ++pass) {
+    for (const WipePattern& p : kWipePatterns) {
+      face.pattern_begins(pass, passes, p, kilobytes);
+      std::memset(block.get(), p.byte, block_size);
+      if (!write_pattern(target.fd, target.length, block.get())) ok = false;
+      face.pattern_done(target.fd, pass, p.byte);
+    }
+    face.pass_done(pass);
+  }
+  // A failed write is remembered and the passes above still ran to the end.
+  if (::close(target.fd) != 0 && errno != EINTR) ok = false;
+  target.fd = -1;
+  return ok;
+}
+
+bool wipe_delete(const WipeTarget& target) {
+  struct stat now;
+  if (::lstat(target.host_path.c_str(), &now) != 0 || !S_ISREG(now.st_mode) || !(identity_of(now) == target.id))
+    return false;
+  return ::unlink(target.host_path.c_str()) == 0;
+}
+
+}  // namespace krf
