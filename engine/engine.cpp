@@ -273,6 +273,7 @@ class ScreenFace : public JobFace {
   }
 
   Progress& progress() { return progress_; }
+  std::string source_host_name;  // the source's name on the host
   uint8_t level = 0;
   float rate = 0;
 
@@ -293,6 +294,12 @@ class ScreenFace : public JobFace {
   void body_begins(const JobPlan& plan) override {
     level = plan.level;
     if (!encrypting_) name_destination(plan.output_name);
+    // The real name of a file that shows under an alias, in the bottom frame.
+    const std::string real = encrypting_ ? source_host_name : plan.output_name;
+    char shown[kNameField] = {};
+    path_name_part(shown, encrypting_ ? source_ : dest_);
+    if (!real.empty() && real != shown)
+      window_set_footer(window_, (encrypting_ ? " Source: " : " Destination: ") + real + " ");
     progress_.length = plan.length;
     progress_.estimate = estimate_seconds(plan.length, rate);
     progress_.layout(source_, dest_);
@@ -509,6 +516,7 @@ int run_file_operation() {
   cursor_hide();
   ScreenFace face(window, encrypting, source, dest, dest_dir, state.auto_erase_destination == 'Y', rq.expect.known());
   face.rate = state.encrypt_level == kLevelProp ? state.prop_rate : state.des_rate;
+  face.source_host_name = file.host_name();
   rq.batch_outputs = batch_outputs;
   JobResult result = run_file_job(rq, face);
   if (result.header_done) state.decipher_level = result.level;

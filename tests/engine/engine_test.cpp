@@ -729,5 +729,23 @@ TEST_F(EngineTest, AStoredAliasNeverLandsOnAnotherFile) {
   }
 }
 
+// A file that shows under an alias is named by its real name in the
+// progress window's bottom frame, both ways; an 8.3 name needs no such line.
+TEST_F(EngineTest, TheProgressWindowNamesTheRealFile) {
+  put("quarterly a.xls", pattern(3000));
+  const std::string alias = dos_alias("quarterly a.xls");
+  EXPECT_EQ(encrypt(alias.c_str(), "QUARTER.~00"), 1);
+  EXPECT_GE(screen.last_with("╚═ Source: quarterly a.xls ═"), 0);
+  std::filesystem::remove(host("quarterly a.xls"));
+  screen.forget();
+  EXPECT_EQ(decrypt("QUARTER.~00"), 1);
+  EXPECT_GE(screen.last_with("╚═ Destination: quarterly a.xls ═"), 0);
+  EXPECT_EQ(slurp("quarterly a.xls"), pattern(3000));
+  screen.forget();
+  put("PLAIN.TXT", "plain");
+  EXPECT_EQ(encrypt("PLAIN.TXT", "PLAIN.~00"), 1);
+  EXPECT_LT(screen.last_with("Source: PLAIN.TXT ═"), 0);
+}
+
 }  // namespace
 }  // namespace krf
