@@ -7,7 +7,7 @@
 // name that differs only in case) shows as an alias made from that name
 // alone: up to three characters of its stem, a tilde, four characters of a
 // code worked out from every byte of the host name, and up to three
-// characters of its extension ("Quarterly Report.xlsx" -> "QUA~4G7K.XLS").
+// characters of its extension ("Quarterly Report.xlsx" -> "QUA~K146.XLS").
 // A file therefore keeps its alias while it exists, whatever else comes into
 // or leaves its directory.  Only when two names of one directory would show
 // under the same alias (or an alias equals a real 8.3 name there) does the
