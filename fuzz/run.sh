@@ -21,6 +21,7 @@ case "$seconds" in '' | *[!0-9]*) echo "usage: fuzz/run.sh [SECONDS] [target...]
 # target | corpus directory under fuzz/corpus
 all_targets=(
   "fuzz_crypto_decrypt|crypto_decrypt"
+  "fuzz_header_extension|header_extension"
   "fuzz_postwrap_decode|postwrap"
   "fuzz_dospath|dospath"
   "fuzz_config|config"
