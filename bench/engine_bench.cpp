@@ -1,12 +1,13 @@
 // One whole-file run of the engine, timed: the driver of engine_ratios.sh.
 //
-//   bench_engine DIR NAME E|D LEVEL [--no-progress]
+//   bench_engine DIR NAME E|D LEVEL [--no-progress] [--no-check]
 //
 // DIR is mapped as drive C:.  E encrypts C:\NAME into C:\OUT.~00; D decrypts
 // C:\OUT.~00 into C:\DEC\.  The run uses the headless screen on the real
 // clock, so the progress display costs what it costs on a terminal apart
 // from the terminal itself (which sees at most about 60 frames a second).
-// Prints the seconds the run took, wall clock and CPU (both threads); exit
+// --no-check makes, writes and compares no whole-file check (to measure its
+// cost).  Prints the seconds the run took, wall clock and CPU (both threads); exit
 // status 0 when the run succeeded.
 #include <sys/resource.h>
 
@@ -20,6 +21,7 @@
 #include "config/config_record.hpp"
 #include "engine/engine.hpp"
 #include "engine/engine_tuning.hpp"
+#include "filerun/file_job.hpp"
 #include "config/operation_state.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/term_headless.hpp"
@@ -27,13 +29,16 @@
 int main(int argc, char** argv) {
   using namespace krf;
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s DIR NAME E|D LEVEL [--no-progress]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR NAME E|D LEVEL [--no-progress] [--no-check]\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
   const char mode = argv[3][0];
   const int level = std::atoi(argv[4]);
-  engine_tuning.show_progress = !(argc > 5 && std::strcmp(argv[5], "--no-progress") == 0);
+  for (int i = 5; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-progress") == 0) engine_tuning.show_progress = false;
+    if (std::strcmp(argv[i], "--no-check") == 0) job_tuning.whole_check = false;
+  }
   engine_tuning.final_pause = false;
 
   dos_reset("C=" + dir, dir);

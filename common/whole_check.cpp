@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace krf {
@@ -10,33 +11,74 @@ namespace {
 
 EVP_MD_CTX* context(void* p) { return static_cast<EVP_MD_CTX*>(p); }
 
-bool start(EVP_MD_CTX* ctx) { return EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1; }
+bool start(void* ctx) { return ctx && EVP_DigestInit_ex(context(ctx), EVP_sha256(), nullptr) == 1; }
 
-}  // namespace
-
-WholeCheck::WholeCheck() {
+void* new_context() {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   if (ctx && !start(ctx)) {
     EVP_MD_CTX_free(ctx);
     ctx = nullptr;
   }
-  ctx_ = ctx;
+  return ctx;
 }
 
-WholeCheck::~WholeCheck() { EVP_MD_CTX_free(context(ctx_)); }
+PieceDigest final_digest(void* ctx) {
+  PieceDigest out{};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context(ctx), digest, &length) == 1 && length == out.size())
+    std::memcpy(out.data(), digest, out.size());
+  start(ctx);
+  return out;
+}
+
+}  // namespace
+
+PieceDigest piece_digest(const void* data, size_t size) {
+  PieceDigest out{};
+  unsigned int length = 0;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  if (EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr) == 1 && length == out.size())
+    std::memcpy(out.data(), digest, out.size());
+  return out;
+}
+
+WholeCheck::WholeCheck() : whole_(new_context()), piece_(new_context()) {}
+
+WholeCheck::~WholeCheck() {
+  EVP_MD_CTX_free(context(whole_));
+  EVP_MD_CTX_free(context(piece_));
+}
 
 void WholeCheck::add(const void* data, size_t size) {
-  if (ctx_ && size) EVP_DigestUpdate(context(ctx_), data, size);
+  if (!ready()) return;
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const size_t n = std::min(size, kWholeCheckPiece - filled_);
+    EVP_DigestUpdate(context(piece_), p, n);
+    filled_ += n;
+    p += n;
+    size -= n;
+    if (filled_ == kWholeCheckPiece) close_piece();
+  }
+}
+
+void WholeCheck::close_piece() {
+  const PieceDigest d = final_digest(piece_);
+  EVP_DigestUpdate(context(whole_), d.data(), d.size());
+  filled_ = 0;
+}
+
+void WholeCheck::add_piece(const PieceDigest& digest) {
+  if (ready()) EVP_DigestUpdate(context(whole_), digest.data(), digest.size());
 }
 
 WholeCheckValue WholeCheck::finish() {
   WholeCheckValue out{};
-  if (!ctx_) return out;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context(ctx_), digest, &length) == 1 && length >= kWholeCheckSize)
-    std::memcpy(out.data(), digest, kWholeCheckSize);
-  start(context(ctx_));
+  if (!ready()) return out;
+  if (filled_ > 0) close_piece();
+  const PieceDigest d = final_digest(whole_);
+  std::memcpy(out.data(), d.data(), kWholeCheckSize);
   return out;
 }
 

@@ -21,6 +21,7 @@
 
 namespace krf {
 
+JobTuning job_tuning;
 
 JobRequest::~JobRequest() { secure_clear(key, sizeof key); }
 
@@ -118,14 +119,18 @@ namespace {
 
 // Records go through a block at a time (one read, then one write per part);
 // the transform of a block is shared out part by part, and the face is
-// looked at between parts.
+// looked at between parts.  A part's plaintext is one piece of the
+// whole-file check, summed with the part's transform on either thread.
 constexpr size_t kBlockChunks = 1024;
 constexpr size_t kPartChunks = 64;
+static_assert(kPartChunks * kChunkSize == kWholeCheckPiece);
 
 // One block of records on its way through: what was read, what is written.
 struct Block {
   std::unique_ptr<uint8_t[]> in, out;
   std::unique_ptr<ChunkCheck[]> checks;
+  PieceDigest pieces[kBlockChunks / kPartChunks];
+  size_t piece_bytes[kBlockChunks / kPartChunks] = {};  // 0: no piece (a part of only the empty final record)
   size_t in_length = 0;
   bool at_end = false;
   size_t records = 0;
@@ -181,13 +186,14 @@ class Pump {
   uint64_t read_total() const { return read_total_; }
   uint64_t plain_total() const { return plain_total_; }
   uint32_t damaged() const { return damaged_; }
-  // The whole-file check of the plaintext read (encrypting) or written (decrypting).
+  // The whole-file check of the plaintext read (encrypting) or written
+  // (decrypting), from the pieces' digests in order.
   WholeCheckValue whole_check() { return check_.finish(); }
 
  private:
   // The first step of a block's job: fills it from the source and gives the
   // number of parts.  Runs on the worker while the caller writes the block
-  // before.  Encrypting, the plaintext is summed here, in order.
+  // before.
   size_t read(Block& b) {
     const size_t cap = kBlockChunks * (encrypting_ ? kChunkSize : kRecordSize);
     const int64_t got = read_full(source_, b.in.get(), cap);
@@ -195,7 +201,6 @@ class Pump {
     b.in_length = b.read_failed ? 0 : size_t(got);
     b.at_end = b.in_length < cap;
     read_total_ += b.in_length;
-    if (encrypting_) check_.add(b.in.get(), b.in_length);
     b.records = b.read_failed ? 0
                 : encrypting_ ? b.in_length / kChunkSize + (b.at_end ? 1 : 0)
                               : chunk_record_count(b.in_length, b.at_end);
@@ -208,10 +213,14 @@ class Pump {
     if (encrypting_) {
       const size_t from = first * kChunkSize, to = std::min(end * kChunkSize, b.in_length);
       encipher_chunks(level_, body_, b.in.get() + from, to - from, last, b.out.get() + first * kRecordSize);
+      b.piece_bytes[part] = to - from;
+      if (summing_) b.pieces[part] = piece_digest(b.in.get() + from, to - from);
     } else {
       const size_t from = first * kRecordSize, to = std::min(end * kRecordSize, b.in_length);
-      decipher_chunks(level_, body_, b.in.get() + from, to - from, last, b.out.get() + first * kChunkSize,
-                      b.checks.get() + first);
+      const size_t plain = decipher_chunks(level_, body_, b.in.get() + from, to - from, last,
+                                           b.out.get() + first * kChunkSize, b.checks.get() + first);
+      b.piece_bytes[part] = plain;
+      if (summing_) b.pieces[part] = piece_digest(b.out.get() + first * kChunkSize, plain);
     }
   }
 
@@ -231,10 +240,7 @@ class Pump {
   bool write(const Block& b, size_t from, size_t to) {
     if (to <= from) return true;
     const size_t start = output_start(from), length = output_end(b, to - 1) - start;
-    if (!encrypting_) {
-      check_.add(b.out.get() + start, length);
-      plain_total_ += length;
-    }
+    if (!encrypting_) plain_total_ += length;
     return output_ < 0 || write_full(output_, b.out.get() + start, length);
   }
 
@@ -268,6 +274,7 @@ class Pump {
         count(b, i);
       }
       if (!write(b, unwritten, end)) return Outcome::write_failed;
+      if (summing_ && b.piece_bytes[first / kPartChunks] > 0) check_.add_piece(b.pieces[first / kPartChunks]);
       face_.progress(progress_);
       if (face_.abandon()) return Outcome::abandoned;
     }
@@ -284,6 +291,7 @@ class Pump {
   uint64_t read_total_ = 0;
   uint64_t plain_total_ = 0;
   uint32_t damaged_ = 0;
+  const bool summing_ = job_tuning.whole_check;
   WholeCheck check_;
   Block blocks_[2];
   Crew crew_;
@@ -502,7 +510,7 @@ class Job {
     const int out = output_fd();
     // Damage already gone on past explains a difference; it is not asked
     // about twice.
-    if (!rq_.encrypting && ext_.has_whole) {
+    if (!rq_.encrypting && ext_.has_whole && job_tuning.whole_check) {
       if (result_.plain_bytes == ext_.length && whole_ == ext_.check) {
         result_.whole_checked = true;
       } else if (result_.damaged == 0) {
@@ -513,7 +521,7 @@ class Job {
     if (rq_.check_only || rq_.out_fd >= 0) return true;
     if (rq_.encrypting) {
       // The header is completed in place: the output has no name yet.
-      put_header_extension(header_, extension(true, result_.plain_bytes, whole_));
+      put_header_extension(header_, extension(job_tuning.whole_check, result_.plain_bytes, whole_));
       uint8_t sent[kHeaderSize];
       seal_header(header_, key_, sent);
       if (::pwrite(out, sent, kHeaderSize, 0) != ssize_t(kHeaderSize))

@@ -171,6 +171,12 @@ struct JobResult {
 
 JobResult run_file_job(const JobRequest& request, JobFace& face);
 
+// Knobs for the benchmarks; the programs never change them.
+struct JobTuning {
+  bool whole_check = true;  // off: no whole-file check is made, written or compared (to measure its cost)
+};
+extern JobTuning job_tuning;
+
 // ---- names on the host ----------------------------------------------------
 
 // The entry of host_dir whose name equals `name` ignoring ASCII case, as DOS

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,26 +16,42 @@ std::string hex(const WholeCheckValue& v) {
   return out;
 }
 
-// The first 8 bytes of SHA-256 of the standard short messages.
+// SHA-256 over the SHA-256 of each 128 KiB piece: an empty file has no
+// piece; "abc" is one piece.
 TEST(WholeCheckTest, KnownValues) {
   EXPECT_EQ(hex(whole_check_of("", 0)), "e3b0c44298fc1c14");
-  EXPECT_EQ(hex(whole_check_of("abc", 3)), "ba7816bf8f01cfea");
+  EXPECT_EQ(hex(whole_check_of("abc", 3)), "4f8b42c22dd3729b");
+  const PieceDigest abc = piece_digest("abc", 3);
+  EXPECT_EQ(abc[0], 0xba);
+  EXPECT_EQ(abc[31], 0xad);
 }
 
-// Added in pieces of any size, the check is that of the whole; finish
-// starts the sum afresh for the next file.
-TEST(WholeCheckTest, PiecesGiveTheWhole) {
-  std::vector<uint8_t> data(100000);
+// Bytes added in pieces of any size, and pieces summed elsewhere and added
+// whole, give the same check; finish starts afresh.
+TEST(WholeCheckTest, AnyCuttingGivesTheSameCheck) {
+  std::vector<uint8_t> data(3 * kWholeCheckPiece + 1000);
   std::mt19937 rng(7);
   for (auto& b : data) b = uint8_t(rng());
   const WholeCheckValue whole = whole_check_of(data.data(), data.size());
-  WholeCheck check;
-  ASSERT_TRUE(check.ready());
+
+  WholeCheck bytes;
+  ASSERT_TRUE(bytes.ready());
   for (size_t at = 0, step = 1; at < data.size(); at += step, step = step * 3 + 1)
-    check.add(data.data() + at, std::min(step, data.size() - at));
-  EXPECT_EQ(check.finish(), whole);
-  check.add("abc", 3);
-  EXPECT_EQ(hex(check.finish()), "ba7816bf8f01cfea");
+    bytes.add(data.data() + at, std::min(step, data.size() - at));
+  EXPECT_EQ(bytes.finish(), whole);
+
+  WholeCheck pieces;
+  for (size_t at = 0; at < data.size(); at += kWholeCheckPiece)
+    pieces.add_piece(piece_digest(data.data() + at, std::min(kWholeCheckPiece, data.size() - at)));
+  EXPECT_EQ(pieces.finish(), whole);
+
+  bytes.add("abc", 3);
+  EXPECT_EQ(hex(bytes.finish()), "4f8b42c22dd3729b");
+
+  // A piece moved is another file.
+  std::vector<uint8_t> swapped(data);
+  std::swap_ranges(swapped.begin(), swapped.begin() + long(kWholeCheckPiece), swapped.begin() + long(kWholeCheckPiece));
+  EXPECT_NE(whole_check_of(swapped.data(), swapped.size()), whole);
 }
 
 }  // namespace

@@ -192,6 +192,28 @@ TEST_F(FileJobTest, RoundTripKeepsRealNamePermissionsAndDate) {
   }
 }
 
+// The check the run keeps, summed piece by piece on two threads, is the
+// check of the plain bytes in order, for lengths at every kind of edge: a
+// piece, a part of only the empty final record, a block.
+TEST_F(FileJobTest, TheKeptCheckIsTheCheckOfThePlainBytes) {
+  for (size_t n : {size_t(1), kChunkSize, kWholeCheckPiece - 1, kWholeCheckPiece, kWholeCheckPiece + 1,
+                   16 * kWholeCheckPiece, 16 * kWholeCheckPiece + kChunkSize, 33 * kWholeCheckPiece + 7}) {
+    SCOPED_TRACE(n);
+    const std::string data = pattern(n, unsigned(n));
+    put("SRC", data);
+    ScriptFace face;
+    ASSERT_TRUE(encrypt("SRC", "SRC", "SRC.~00", face, kLevelProp).ok());
+    const HeaderExtension x = read_header_extension(header_of("SRC.~00"));
+    ASSERT_TRUE(x.has_whole);
+    EXPECT_EQ(x.length, n);
+    EXPECT_EQ(x.check, whole_check_of(data.data(), data.size()));
+    ScriptFace back;
+    EXPECT_TRUE(decrypt("SRC.~00", back).whole_checked);
+    fs::remove(path("SRC.~00"));
+    fs::remove(path("out/SRC"));
+  }
+}
+
 // A fixed header, byte for byte: the extension's layout is a file format.
 TEST_F(FileJobTest, ExtensionKnownAnswer) {
   const uint8_t salt[4] = {10, 20, 30, 40};
@@ -213,7 +235,7 @@ TEST_F(FileJobTest, ExtensionKnownAnswer) {
   EXPECT_EQ(hex,
             "4b0107"           // marker K, version 1, flags: whole, mode, name
             "050403020100"     // length, 48 bits
-            "ba7816bf8f01cfea" // check
+            "4f8b42c22dd3729b" // check
             "ed09"             // mode 04755
             "4772c3bcc39f652e747874"  // the name, then NUL padding to byte 127
             "00000000000000000000000000000000000000000000000000000000");
