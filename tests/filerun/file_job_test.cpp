@@ -190,6 +190,17 @@ TEST_F(FileJobTest, RoundTripKeepsRealNamePermissionsAndDate) {
     fs::remove(path("out/Quarterly Report 2026.xlsx"));
     fs::remove(path("QUA~1234.~00"));
   }
+  // Set-user-ID, set-group-ID and sticky never come back.
+  put("tool", "#!/bin/sh\n");
+  ::chmod(path("tool").c_str(), 07755);
+  ScriptFace face;
+  ASSERT_TRUE(encrypt("tool", "TOOL", "TOOL.~00", face, kLevelProp).ok());
+  EXPECT_EQ(read_header_extension(header_of("TOOL.~00")).mode, 07755);
+  ScriptFace back;
+  ASSERT_TRUE(decrypt("TOOL.~00", back).ok());
+  struct stat st;
+  ASSERT_EQ(::stat(path("out/tool").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 // The check the run keeps, summed piece by piece on two threads, is the
