@@ -338,10 +338,8 @@ class ScreenFace : public JobFace {
     // An edited path: its directory and name, looked at again.  One that
     // cannot be made gives up on the output.
     std::string dir, name;
-    if (!output_place(dest_, dir, name) || (!dos_valid_name(name) && existing_name(dir, name).empty())) {
-      bad_path_ = true;
+    if (!output_place(dest_, dir, name) || (!dos_valid_name(name) && existing_name(dir, name).empty()))
       return OverwriteReply::stop;
-    }
     out.dir = dir;
     out.name = name;
     return OverwriteReply::renamed;
@@ -429,7 +427,6 @@ class ScreenFace : public JobFace {
   bool auto_erase_;
   bool chosen_;  // the source was chosen and bound to its host file
   bool key_seen_ = false;
-  bool bad_path_ = false;
   Progress progress_;
 };
 
@@ -489,7 +486,7 @@ int run_file_operation() {
     rq.dos_name = name;
     // The real name goes into the header when the file has one of its own.
     const std::string real = file.host_name();
-    if (!real.empty() && real != name && rq.source_path.find('/') != std::string::npos) rq.host_name = real;
+    if (!real.empty() && real != name && !rq.source_path.empty()) rq.host_name = real;
     const DosTime now = dos_get_time();
     const uint8_t salt[4] = {now.hour, now.minute, now.second, now.hundredths};
     std::memcpy(rq.salt, salt, 4);
