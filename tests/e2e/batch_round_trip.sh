@@ -41,13 +41,6 @@ check_decrypted() {
       fail "$f in $1 dated $(stat -c %y "$out"), expected $(stat -c %y "$tmp/orig/$f")"
   done
 }
-# Exactly these names in directory $1 (hidden ones included).
-only_files() {
-  local dir="$1"
-  shift
-  [ "$(ls -A "$dir" | sort | tr '\n' ' ')" = "$(printf '%s\n' "$@" | sort | tr '\n' ' ')" ] ||
-    fail "$dir holds: $(ls -A "$dir" | tr '\n' ' '), expected: $*"
-}
 
 # From the bar with the mode's drop-down open: SelectMenu, the location
 # dialog with its path set to drive $2, the listing of three files.
@@ -73,14 +66,6 @@ confirm_three() {
 wait_batch() {
   wait_for "$1 file 3 of 3"
   wait_for "Clear your default encryption/decryption key from the menu screens."
-}
-# A KRF_DRIVES with two more drives: E: (files to wipe) and F: (their copies
-# decrypted).
-start_krf_four() {
-  start_shell
-  tm send-keys -t t "KRF_DRIVES='C=$tmp/work;D=$tmp/out;E=$tmp/wipe;F=$tmp/wipe_out' $krf; echo \"krf-status=\$?\"" Enter
-  wait_for "Secure file protection using multiple encryption methods."
-  key x "On-Line manual.  Use F1 in specific areas for more information."
 }
 
 start_krf_four

@@ -11,13 +11,6 @@
 krf="$1"
 . "$(dirname "$0")/forms_lib.sh"
 
-# Exactly these names in directory $1 (hidden ones included).
-only_files() {
-  local dir="$1"
-  shift
-  [ "$(ls -A "$dir" | sort | tr '\n' ' ')" = "$(printf '%s\n' "$@" | sort | tr '\n' ' ')" ] ||
-    fail "$dir holds: $(ls -A "$dir" | tr '\n' ' '), expected: $*"
-}
 # The process id of krf, the child of the pane's shell.
 krf_pid() { pgrep -P "$(pane '#{pane_pid}')"; }
 

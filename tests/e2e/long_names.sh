@@ -17,19 +17,6 @@ cp -p "$tmp/orig/"* "$tmp/wipe/"
 ENC_TAG_WIPE_ROW=3 ENC_TAG_DEST_ROW=6 ENC_TAG_KEY_ROW=9 DEC_TAG_DEST_ROW=8 DEC_TAG_KEY_ROW=11
 LOCATION_PATH_ROW=11
 
-# Exactly these names in directory $1.
-only_files() {
-  local dir="$1"
-  shift
-  [ "$(ls -A "$dir" | sort | tr '\n' '/')" = "$(printf '%s\n' "$@" | sort | tr '\n' '/')" ] ||
-    fail "$dir holds: $(ls -A "$dir" | tr '\n' '/'), expected: $*"
-}
-start_krf_four() {
-  start_shell
-  tm send-keys -t t "KRF_DRIVES='C=$tmp/work;D=$tmp/out;E=$tmp/wipe;F=$tmp/wipe_out' $krf; echo \"krf-status=\$?\"" Enter
-  wait_for "Secure file protection using multiple encryption methods."
-  key x "On-Line manual.  Use F1 in specific areas for more information."
-}
 # SelectMenu of the open drop-down ($1 e or d), the location dialog's path
 # set to drive $2 and its mask to $3, the listing of $4 files.
 open_listing() {

@@ -21,6 +21,7 @@
 #include "platform/dos_drives.hpp"
 #include "tests/support/recording_backend.hpp"
 #include "tests/support/dialog_fixture.hpp"
+#include "tests/support/random_bytes.hpp"
 #include "tests/support/temp_drive.hpp"
 
 namespace krf {
@@ -87,15 +88,7 @@ class EngineTest : public DialogTest {
     std::ifstream in(host(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  static std::string pattern(size_t n, unsigned seed = 1) {
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& c : s) {
-      x = x * 1103515245u + 12345u;
-      c = char(x >> 24);
-    }
-    return s;
-  }
+  static std::string pattern(size_t n, unsigned seed = 1) { return pattern_text(n, seed); }
 
   int encrypt(const char* source, const char* dest, uint8_t level = kLevelProp) {
     operation_state.mode = 'E';

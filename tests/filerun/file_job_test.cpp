@@ -20,6 +20,7 @@
 #include "common/bytes.hpp"
 #include "common/crc16.hpp"
 #include "common/whole_check.hpp"
+#include "tests/support/random_bytes.hpp"
 
 namespace krf {
 namespace {
@@ -86,15 +87,7 @@ class FileJobTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir / sub)) out.insert(e.path().filename().string());
     return out;
   }
-  static std::string pattern(size_t n, unsigned seed = 1) {
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& c : s) {
-      x = x * 1103515245u + 12345u;
-      c = char(x >> 24);
-    }
-    return s;
-  }
+  static std::string pattern(size_t n, unsigned seed = 1) { return pattern_text(n, seed); }
 
   // Encrypts source (a name in the directory) to out_name beside it.
   JobResult encrypt(const std::string& source, const std::string& dos_name, const std::string& out_name,
