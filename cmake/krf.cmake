@@ -3,16 +3,20 @@
 include(GoogleTest OPTIONAL RESULT_VARIABLE _krf_have_gtest_module)
 
 # The outside tools, each found once here: GoogleTest for the tests, Google
-# Benchmark for bench/, OpenSSL: libcrypto's SHA-256 is the whole-file check
-# of both programs; its DES is the block cipher's peer in a test and a
-# benchmark.
+# Benchmark for bench/, OpenSSL (DES, for the block cipher's peer test and
+# benchmark only: the programs never link it).
 if(KRF_TESTS)
   find_package(GTest REQUIRED)
 endif()
 if(KRF_BENCH AND NOT KRF_FUZZ)
   find_package(benchmark REQUIRED)
 endif()
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+if(KRF_TESTS OR KRF_BENCH)
+  find_package(OpenSSL)
+  if(NOT OPENSSL_FOUND)
+    message(STATUS "OpenSSL not found: the DES peer test and bench_crypto are not built")
+  endif()
+endif()
 
 # krf_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
 # A GoogleTest program whose tests are registered one by one in CTest.

@@ -1,6 +1,6 @@
 #include "common/whole_check.hpp"
 
-#include <openssl/evp.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,45 +9,41 @@ namespace krf {
 
 namespace {
 
-EVP_MD_CTX* context(void* p) { return static_cast<EVP_MD_CTX*>(p); }
+XXH3_state_t* state(void* p) { return static_cast<XXH3_state_t*>(p); }
 
-bool start(void* ctx) { return ctx && EVP_DigestInit_ex(context(ctx), EVP_sha256(), nullptr) == 1; }
-
-void* new_context() {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  if (ctx && !start(ctx)) {
-    EVP_MD_CTX_free(ctx);
-    ctx = nullptr;
+void* new_state() {
+  XXH3_state_t* s = XXH3_createState();
+  if (s && XXH3_128bits_reset(s) != XXH_OK) {
+    XXH3_freeState(s);
+    s = nullptr;
   }
-  return ctx;
+  return s;
 }
 
-PieceDigest final_digest(void* ctx) {
-  PieceDigest out{};
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context(ctx), digest, &length) == 1 && length == out.size())
-    std::memcpy(out.data(), digest, out.size());
-  start(ctx);
+PieceDigest canonical(XXH128_hash_t h) {
+  XXH128_canonical_t c;
+  XXH128_canonicalFromHash(&c, h);
+  PieceDigest out;
+  static_assert(sizeof c.digest == std::tuple_size_v<PieceDigest>);
+  std::memcpy(out.data(), c.digest, out.size());
   return out;
+}
+
+PieceDigest final_digest(void* s) {
+  const PieceDigest d = canonical(XXH3_128bits_digest(state(s)));
+  XXH3_128bits_reset(state(s));
+  return d;
 }
 
 }  // namespace
 
-PieceDigest piece_digest(const void* data, size_t size) {
-  PieceDigest out{};
-  unsigned int length = 0;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  if (EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr) == 1 && length == out.size())
-    std::memcpy(out.data(), digest, out.size());
-  return out;
-}
+PieceDigest piece_digest(const void* data, size_t size) { return canonical(XXH3_128bits(data, size)); }
 
-WholeCheck::WholeCheck() : whole_(new_context()), piece_(new_context()) {}
+WholeCheck::WholeCheck() : whole_(new_state()), piece_(new_state()) {}
 
 WholeCheck::~WholeCheck() {
-  EVP_MD_CTX_free(context(whole_));
-  EVP_MD_CTX_free(context(piece_));
+  XXH3_freeState(state(whole_));
+  XXH3_freeState(state(piece_));
 }
 
 void WholeCheck::add(const void* data, size_t size) {
@@ -55,7 +51,7 @@ void WholeCheck::add(const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
   while (size > 0) {
     const size_t n = std::min(size, kWholeCheckPiece - filled_);
-    EVP_DigestUpdate(context(piece_), p, n);
+    XXH3_128bits_update(state(piece_), p, n);
     filled_ += n;
     p += n;
     size -= n;
@@ -65,12 +61,12 @@ void WholeCheck::add(const void* data, size_t size) {
 
 void WholeCheck::close_piece() {
   const PieceDigest d = final_digest(piece_);
-  EVP_DigestUpdate(context(whole_), d.data(), d.size());
+  XXH3_128bits_update(state(whole_), d.data(), d.size());
   filled_ = 0;
 }
 
 void WholeCheck::add_piece(const PieceDigest& digest) {
-  if (ready()) EVP_DigestUpdate(context(whole_), digest.data(), digest.size());
+  if (ready()) XXH3_128bits_update(state(whole_), digest.data(), digest.size());
 }
 
 WholeCheckValue WholeCheck::finish() {

@@ -1,11 +1,13 @@
-// The whole-file check: a SHA-256 (libcrypto's digest) over the SHA-256s of
-// a file's pieces of 128 KiB, in order.  Each piece's digest is made on
-// its own, so the pieces of a large file can be summed on several cores at
-// once while it is encrypted or decrypted; whoever adds the bytes in order
-// gets the same value.  The encrypted file keeps the first 8 bytes, the
-// armoured text's header line the first 8 in hexadecimal: together with the
-// length they tell a file that came back whole from one whose pieces were
-// dropped, repeated or put out of order.
+// The whole-file check: the 128-bit XXH3 hash (the xxHash library's) over
+// the XXH3-128 hashes of a file's pieces of 128 KiB, in order, each in its
+// canonical big-endian form.  Each piece's hash is made on its own, so the
+// pieces of a large file can be summed on several cores at once while it is
+// encrypted or decrypted; whoever adds the bytes in order gets the same
+// value.  The encrypted file keeps the first 8 bytes, the armoured text's
+// header line the first 8 in hexadecimal: together with the length they
+// tell a file that came back whole from one whose pieces were damaged,
+// dropped, repeated or put out of order.  It finds accidents and shuffling,
+// not a forger who knows the key: it is no seal.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -16,10 +18,10 @@ namespace krf {
 inline constexpr size_t kWholeCheckSize = 8;
 inline constexpr size_t kWholeCheckPiece = size_t(1) << 17;
 using WholeCheckValue = std::array<uint8_t, kWholeCheckSize>;
-using PieceDigest = std::array<uint8_t, 32>;
+using PieceDigest = std::array<uint8_t, 16>;
 
-// The SHA-256 of one piece (at most kWholeCheckPiece bytes; only a file's
-// last piece is shorter).
+// The hash of one piece (at most kWholeCheckPiece bytes; only a file's last
+// piece is shorter).
 PieceDigest piece_digest(const void* data, size_t size);
 
 class WholeCheck {
@@ -36,7 +38,7 @@ class WholeCheck {
   void add_piece(const PieceDigest& digest);
   // The check of everything added; the sum starts afresh.
   WholeCheckValue finish();
-  // False when the digests could not be set up (out of memory): add and
+  // False when the hash states could not be had (out of memory): add and
   // finish then do nothing and give zeros.
   bool ready() const { return whole_ != nullptr && piece_ != nullptr; }
 

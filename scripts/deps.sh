@@ -12,13 +12,13 @@ set -euo pipefail
 run_packages=(
   g++ cmake make pkg-config
   libncurses-dev                        # the terminal backend (ncursesw)
-  libssl-dev                            # libcrypto: the whole-file check of both programs
+  libxxhash-dev                         # XXH3: the whole-file check of every program
 )
 # The tests and the rest of the tree.
 test_packages=(
   libgtest-dev libgmock-dev googletest  # unit and screen tests
   libbenchmark-dev                      # bench/
-  openssl                               # the block cipher's peer test and benchmarks
+  libssl-dev openssl                    # DES: the block cipher's peer test and benchmarks
   ent                                   # the peer of the statistics benchmark
   tmux                                  # end-to-end tests in a real terminal
   clang libclang-rt-dev                 # fuzz targets (KRF_FUZZ)

@@ -16,14 +16,15 @@ std::string hex(const WholeCheckValue& v) {
   return out;
 }
 
-// SHA-256 over the SHA-256 of each 128 KiB piece: an empty file has no
-// piece; "abc" is one piece.
+// XXH3-128 over the XXH3-128 of each 128 KiB piece, canonical byte order:
+// an empty file has no piece; "abc" is one piece.  The values are a file
+// format: files written today must check tomorrow.
 TEST(WholeCheckTest, KnownValues) {
-  EXPECT_EQ(hex(whole_check_of("", 0)), "e3b0c44298fc1c14");
-  EXPECT_EQ(hex(whole_check_of("abc", 3)), "4f8b42c22dd3729b");
+  EXPECT_EQ(hex(whole_check_of("", 0)), "99aa06d3014798d8");
+  EXPECT_EQ(hex(whole_check_of("abc", 3)), "f758394eebabb2bb");
   const PieceDigest abc = piece_digest("abc", 3);
-  EXPECT_EQ(abc[0], 0xba);
-  EXPECT_EQ(abc[31], 0xad);
+  EXPECT_EQ(abc[0], 0x06);
+  EXPECT_EQ(abc[15], 0x50);
 }
 
 // Bytes added in pieces of any size, and pieces summed elsewhere and added
@@ -46,7 +47,7 @@ TEST(WholeCheckTest, AnyCuttingGivesTheSameCheck) {
   EXPECT_EQ(pieces.finish(), whole);
 
   bytes.add("abc", 3);
-  EXPECT_EQ(hex(bytes.finish()), "4f8b42c22dd3729b");
+  EXPECT_EQ(hex(bytes.finish()), "f758394eebabb2bb");
 
   // A piece moved is another file.
   std::vector<uint8_t> swapped(data);

@@ -239,7 +239,7 @@ TEST_F(FileJobTest, ExtensionKnownAnswer) {
   EXPECT_EQ(hex,
             "4b0107"           // marker K, version 1, flags: whole, mode, name
             "050403020100"     // length, 48 bits
-            "4f8b42c22dd3729b" // check
+            "f758394eebabb2bb" // check
             "ed09"             // mode 04755
             "4772c3bcc39f652e747874"  // the name, then NUL padding to byte 127
             "00000000000000000000000000000000000000000000000000000000");
