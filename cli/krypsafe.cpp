@@ -1,8 +1,10 @@
 #include "cli/krypsafe.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +64,15 @@ void install_signal_handlers() {
 }
 
 int krypsafe_main(int argc, const char* const* argv) {
+  // A standard descriptor closed by the caller is opened on /dev/null, so
+  // that no file this program opens takes its number (and messages meant
+  // for standard error never go into an output).
+  bool closed[3] = {};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed[fd] = true;
+    if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return 2;
+  }
   CliOptions o;
   std::string error;
   switch (parse_command_line(argc, argv, o, error)) {
@@ -86,6 +97,9 @@ int krypsafe_main(int argc, const char* const* argv) {
     if (::stat(o.out_dir.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : !parent_is_directory(o.out_dir))
       return nothing_done("-o " + shown(o.out_dir) + ": no such directory");
   }
+  if (o.to_stdout && closed[STDOUT_FILENO]) return nothing_done("standard output is closed: nothing done");
+  for (const std::string& f : o.files)
+    if (f == "-" && closed[STDIN_FILENO]) return nothing_done("standard input is closed: nothing done");
   if (o.to_stdout && ::isatty(STDOUT_FILENO))
     return nothing_done("standard output is a terminal: binary data is not written there (redirect it to a file or a pipe)");
 

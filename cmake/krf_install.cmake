@@ -39,7 +39,7 @@ set(CPACK_PACKAGE_NAME krypsafe)
 set(CPACK_PACKAGE_VENDOR "Krypsafe")
 set(CPACK_PACKAGE_VERSION ${KRF_DEB_VERSION})
 set(CPACK_PACKAGE_CONTACT "Krypsafe maintainers <maintainers@krypsafe.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen file encryption in a terminal, its command line, and a mail armour tool")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal file encryption, its command line, and a mail armour tool")
 set(CPACK_PACKAGE_DESCRIPTION "krf is a keyboard-driven 80x25 terminal program that encrypts and decrypts
 files at four levels, with a directory browser, batch runs, an overwriting
 wipe, byte statistics, keyboard macros and on-line help.  Its levels are

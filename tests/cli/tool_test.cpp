@@ -58,6 +58,7 @@ struct Start {
   bool no_input = true;
   int key_fd = -1;               // the key file opened on this descriptor
   bool stdout_terminal = false;  // standard output a pseudo-terminal
+  bool stdout_closed = false;
 };
 
 std::string random_bytes(size_t n, unsigned seed) {
@@ -163,6 +164,7 @@ class KrypsafeTool : public ::testing::Test {
       ::dup2(i, 0);
       ::dup2(o, 1);
       ::dup2(e, 2);
+      if (s.stdout_closed) ::close(1);
       if (s.key_fd >= 0) {
         const int k = ::open(key_file_.c_str(), O_RDONLY);
         ::dup2(k, s.key_fd);
@@ -494,6 +496,18 @@ TEST_F(KrypsafeTool, StandardInputAndOutput) {
   const Outcome kept = keyed({"decrypt", "--stdout", "--keep-damaged", "BAD.~00"});
   EXPECT_EQ(kept.status, 1);
   EXPECT_EQ(kept.out.size(), data.size());
+
+  // Standard output closed: refused, and no output file takes its place.
+  Start closed(with_key({"decrypt", "--stdout", "FILE.~00"}));
+  closed.stdout_closed = true;
+  const Outcome c = run(closed);
+  EXPECT_EQ(c.status, 2);
+  EXPECT_EQ(c.err, "krypsafe: standard output is closed: nothing done\n");
+  Start closed_out(with_key({"decrypt", "-o", "closed", "FILE.~00"}));
+  closed_out.stdout_closed = true;
+  EXPECT_EQ(run(closed_out).status, 0);
+  EXPECT_TRUE(get("closed/data.bin") == data);
+  fs::remove_all(path("closed"));
 
   // Never binary data to a terminal.
   for (const char* command : {"decrypt", "encrypt"}) {
