@@ -175,15 +175,12 @@ bool key_from_file(const std::string& path, CliKey& key, std::string& error) {
   return ok;
 }
 
-bool key_from_fd(int fd, CliKey& key, std::string& error) {
-  return from_line(fd, "--key-fd " + std::to_string(fd), key, error);
-}
+namespace {
 
-bool key_from_terminal(bool twice, CliKey& key, std::string& error) {
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0 || ::tcgetattr(fd, &tty_saved) != 0) {
-    if (fd >= 0) ::close(fd);
-    error = "no key given, and no terminal to ask for one: give --key-file PATH or --key-fd N";
+// The questions on an open terminal.
+bool ask_on(int fd, bool twice, CliKey& key, std::string& error) {
+  if (::tcgetattr(fd, &tty_saved) != 0) {
+    error = std::string("the terminal: ") + std::strerror(errno);
     return false;
   }
   tty_fd = fd;
@@ -204,8 +201,26 @@ bool key_from_terminal(bool twice, CliKey& key, std::string& error) {
     }
   }
   tty_fd = -1;
-  ::close(fd);
   if (!ok) secure_clear(key.text, sizeof key.text);
+  return ok;
+}
+
+}  // namespace
+
+bool key_from_fd(int fd, bool twice, CliKey& key, std::string& error) {
+  // A terminal is asked, without echo, as the controlling one would be.
+  if (::isatty(fd)) return ask_on(fd, twice, key, error);
+  return from_line(fd, "--key-fd " + std::to_string(fd), key, error);
+}
+
+bool key_from_terminal(bool twice, CliKey& key, std::string& error) {
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "no key given, and no terminal to ask for one: give --key-file PATH or --key-fd N";
+    return false;
+  }
+  const bool ok = ask_on(fd, twice, key, error);
+  ::close(fd);
   return ok;
 }
 

@@ -24,9 +24,10 @@ struct CliKey {
 bool key_from_text(const std::string& utf8, CliKey& key, std::string& error);
 
 // The key from --key-file PATH, --key-fd N or the terminal (asked twice when
-// `twice`).  false with error saying why.
+// `twice`; so is a descriptor that is a terminal).  false with error saying
+// why.
 bool key_from_file(const std::string& path, CliKey& key, std::string& error);
-bool key_from_fd(int fd, CliKey& key, std::string& error);
+bool key_from_fd(int fd, bool twice, CliKey& key, std::string& error);
 bool key_from_terminal(bool twice, CliKey& key, std::string& error);
 
 // For the signal handlers: gives the terminal its echo back when a question

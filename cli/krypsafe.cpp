@@ -114,7 +114,7 @@ int krypsafe_main(int argc, const char* const* argv) {
     if (o.key_file_given)
       got = key_from_file(o.key_file, key, error);
     else if (o.key_fd >= 0)
-      got = key_from_fd(o.key_fd, key, error);
+      got = key_from_fd(o.key_fd, o.command == Command::encrypt, key, error);
     else
       got = key_from_terminal(o.command == Command::encrypt, key, error);
     if (!got) return nothing_done(error + ": nothing done");

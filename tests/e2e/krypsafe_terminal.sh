@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # krypsafe in a real terminal (tmux at 80x25):
 # 1. No key option: the key is asked for twice on the terminal and never
-#    shown; the output decrypts with the key typed.  Two different keys:
-#    status 2 and nothing written.
+#    shown; the output decrypts with the key typed, also typed on --key-fd 0
+#    when that is the terminal.  Two different keys: status 2 and nothing
+#    written.
 # 2. A file that takes more than a second shows the progress line on
 #    standard error, and the line is gone when the file is done.
 # 3. SIGTERM while the key is asked for: the shell gets a terminal that
@@ -36,6 +37,15 @@ shows "Typed Key" && fail "the key typed was shown"
 "$krypsafe" decrypt --key-file "$tmp/key" -o "$tmp/back" "$tmp/work/SMALL.~00" 2>/dev/null ||
   fail "the output does not decrypt with the key typed"
 cmp -s "$tmp/back/small.txt" "$tmp/work/small.txt" || fail "the file came back different"
+
+# --key-fd 0 on the terminal: asked for, without echo, all the same.
+run "$krypsafe decrypt --key-fd 0 -o $tmp/fd SMALL.~00"
+wait_for "Key (5 to 40 characters):"
+tm send-keys -t t -l "Typed Key 42"
+tm send-keys -t t Enter
+wait_for "status=0"
+shows "Typed Key" && fail "the key typed on --key-fd 0 was shown"
+cmp -s "$tmp/fd/small.txt" "$tmp/work/small.txt" || fail "--key-fd 0 on the terminal gave another file"
 
 run "$krypsafe encrypt small.txt"
 wait_for "Key (5 to 40 characters):"
