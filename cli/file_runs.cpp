@@ -197,7 +197,9 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
       std::string what;
       switch (face.stopped_on) {
         case Damage::header: what = "the header is damaged (its CRC differs): "; break;
-        case Damage::chunk: what = "chunk " + std::to_string(face.stopped_chunk) + " is damaged (its CRC differs): "; break;
+        case Damage::chunk:
+          what = "chunk " + std::to_string(face.stopped_chunk) + " is damaged (its CRC differs): ";
+          break;
         case Damage::whole:
           what = "the length or the whole-file check differs (records lost, swapped or changed): ";
           break;
@@ -325,7 +327,8 @@ bool run_file(const WorkItem& item, RunContext& c) {
       rq.out_name = unique_encrypted_name(item.out_dir, dos_name, &last);
       if (rq.out_name.empty()) {
         say_error(c.bar, subject,
-                  "no free name for the output: " + shown(shown_join(item.out_dir, last)) + " and every name before it are taken");
+                  "no free name for the output: " + shown(shown_join(item.out_dir, last)) +
+                      " and every name before it are taken");
         return false;
       }
       planned = shown_join(item.out_dir, rq.out_name);

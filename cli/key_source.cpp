@@ -139,7 +139,9 @@ bool key_from_text(const std::string& utf8, CliKey& key, std::string& error) {
     if (code < 0) {
       secure_clear(cp, sizeof cp);
       // Which character is not said: it is part of the key.
-      error = "the key holds a character krf's key field does not take (a control character, or one code page 437 lacks)";
+      error =
+          "the key holds a character krf's key field does not take (a control character, or one code page 437 "
+          "lacks)";
       return false;
     }
     cp[n++] = char(code);

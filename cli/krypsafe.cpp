@@ -101,7 +101,8 @@ int krypsafe_main(int argc, const char* const* argv) {
   for (const std::string& f : o.files)
     if (f == "-" && closed[STDIN_FILENO]) return nothing_done("standard input is closed: nothing done");
   if (o.to_stdout && ::isatty(STDOUT_FILENO))
-    return nothing_done("standard output is a terminal: binary data is not written there (redirect it to a file or a pipe)");
+    return nothing_done(
+        "standard output is a terminal: binary data is not written there (redirect it to a file or a pipe)");
 
   const std::vector<WorkItem> items = collect_work(o);
   bool any_work = false;

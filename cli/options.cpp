@@ -182,7 +182,8 @@ class Parser {
     }
     if (name == "--name") {
       if (!value(name, inline_value, v)) return false;
-      if (!is_plain_host_name(v)) return fail("invalid --name '" + v + "': give a plain file name, without a directory");
+      if (!is_plain_host_name(v))
+        return fail("invalid --name '" + v + "': give a plain file name, without a directory");
       o_.name = v;
       o_.name_given = true;
       return true;

@@ -403,7 +403,8 @@ TEST_F(KrypsafeTool, DamagedFilesFailAndKeepNothingUnlessAsked) {
     const Outcome d = keyed({"decrypt", "-o", "out", "BAD.~00"});
     EXPECT_EQ(d.status, 1);
     EXPECT_EQ(d.err, "krypsafe: BAD.~00: " + c.reason +
-                         ": the file is not the same as when it was encrypted; nothing written (--keep-damaged keeps it)\n");
+                         ": the file is not the same as when it was encrypted; nothing written "
+                         "(--keep-damaged keeps it)\n");
     EXPECT_EQ(tree("out"), std::set<std::string>{});
 
     const Outcome k = keyed({"decrypt", "--keep-damaged", "-o", "out", "BAD.~00"});
@@ -411,7 +412,8 @@ TEST_F(KrypsafeTool, DamagedFilesFailAndKeepNothingUnlessAsked) {
     EXPECT_THAT(k.err, StartsWith("krypsafe: BAD.~00: damaged: "));
     EXPECT_THAT(k.err, HasSubstr("kept as out/" + c.kept + ", as deciphered\n"));
     EXPECT_EQ(tree("out"), std::set<std::string>{c.kept});
-    EXPECT_EQ(fs::file_size(path("out/" + c.kept)), c.file.size() == good.size() ? data.size() : data.size() - kChunkSize);
+    EXPECT_EQ(fs::file_size(path("out/" + c.kept)),
+              c.file.size() == good.size() ? data.size() : data.size() - kChunkSize);
 
     const Outcome ch = keyed({"check", "BAD.~00"});
     EXPECT_EQ(ch.status, 1);
