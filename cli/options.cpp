@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cipher/layers.hpp"
+#include "cli/text.hpp"
 #include "common/file_names.hpp"
 
 namespace krf::cli {
@@ -110,7 +111,7 @@ class Parser {
     else if (!command.empty() && command[0] == '-' && command != "-")
       return usage("the command comes first: encrypt, decrypt or check");
     else
-      return usage("unknown command '" + std::string(command) + "': give encrypt, decrypt or check");
+      return usage("unknown command '" + shown(command) + "': give encrypt, decrypt or check");
 
     bool options_end = false;
     for (i_ = 2; i_ < argc_; ++i_) {
@@ -155,7 +156,7 @@ class Parser {
 
   bool set_level(const std::string& v) {
     const int level = parse_level(v);
-    if (level < 0) return fail("invalid level '" + v + "': give 0-3, prop, des, prop+ or des+cbc");
+    if (level < 0) return fail("invalid level '" + shown(v) + "': give 0-3, prop, des, prop+ or des+cbc");
     o_.level = uint8_t(level);
     o_.level_given = true;
     return true;
@@ -183,7 +184,7 @@ class Parser {
     if (name == "--name") {
       if (!value(name, inline_value, v)) return false;
       if (!is_plain_host_name(v))
-        return fail("invalid --name '" + v + "': give a plain file name, without a directory");
+        return fail("invalid --name '" + shown(v) + "': give a plain file name, without a directory");
       o_.name = v;
       o_.name_given = true;
       return true;
@@ -197,7 +198,7 @@ class Parser {
     }
     if (name == "--key-fd") {
       if (!value(name, inline_value, v)) return false;
-      if (!all_digits(v)) return fail("invalid --key-fd '" + v + "': give a file descriptor number");
+      if (!all_digits(v)) return fail("invalid --key-fd '" + shown(v) + "': give a file descriptor number");
       o_.key_fd = std::stoi(v);
       return true;
     }
@@ -207,7 +208,7 @@ class Parser {
     if (name == "--stdout") return flag(o_.to_stdout);
     if (name == "--force") return flag(o_.force);
     if (name == "--keep-damaged") return flag(o_.keep_damaged);
-    return fail("unknown option " + name);
+    return fail("unknown option " + shown(name));
   }
 
   bool short_options(const std::string& a) {
@@ -229,7 +230,7 @@ class Parser {
           o_.out_dir = v;
           return true;
         default:
-          return fail(std::string("unknown option -") + c);
+          return fail("unknown option -" + shown(std::string(1, c)));
       }
     }
     return true;
