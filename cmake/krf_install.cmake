@@ -1,10 +1,10 @@
-# Installing and packaging: `cmake --install <build> --prefix P` puts both
-# programs in P/bin, the help files in P/share/krf (help/) and the manual
+# Installing and packaging: `cmake --install <build> --prefix P` puts the
+# three programs in P/bin, the help files in P/share/krf (help/) and the manual
 # pages in P/share/man/man1 (man/); `cpack -G DEB` in the build directory
 # makes the Debian package krypsafe of the same files under /usr.
 # Included by the top CMakeLists.txt after every folder has made its targets.
 
-install(TARGETS postwrap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS postwrap krypsafe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # krf finds the installed help files from where it runs: the share directory
 # as a path from the bin directory, so a moved prefix and the package work.
@@ -33,18 +33,20 @@ add_custom_target(krf_package_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/c
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
         DESTINATION ${_krf_doc_dir})
 
-# The package.  Its dependencies come from the libraries the two programs
+# The package.  Its dependencies come from the libraries the programs
 # really load (dpkg-shlibdeps).  Its version is the programs' version.
 set(CPACK_PACKAGE_NAME krypsafe)
 set(CPACK_PACKAGE_VENDOR "Krypsafe")
 set(CPACK_PACKAGE_VERSION ${KRF_DEB_VERSION})
 set(CPACK_PACKAGE_CONTACT "Krypsafe maintainers <maintainers@krypsafe.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen file encryption in a terminal, and a mail armour tool")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal file encryption, its command line, and a mail armour tool")
 set(CPACK_PACKAGE_DESCRIPTION "krf is a keyboard-driven 80x25 terminal program that encrypts and decrypts
 files at four levels, with a directory browser, batch runs, an overwriting
 wipe, byte statistics, keyboard macros and on-line help.  Its levels are
 weak by today's measure (see krf(1)): it is meant for casual protection
 and for reading files made by earlier versions.
+krypsafe encrypts, decrypts and checks the same files from the command
+line, for scripts and pipes.
 postwrap turns any file into CRC-checked text lines that survive mail, and
 back.")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")

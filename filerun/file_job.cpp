@@ -398,6 +398,12 @@ class Job {
     return true;
   }
 
+  // The entry of that exact name, of any kind; "" when there is none.
+  static std::string exact_name(const std::string& dir, const std::string& name) {
+    struct stat st;
+    return !name.empty() && ::lstat(host_path_join(dir, name).c_str(), &st) == 0 ? name : "";
+  }
+
   bool in_batch(const HostIdentity& id) const {
     if (!rq_.batch_outputs) return false;
     return std::find(rq_.batch_outputs->begin(), rq_.batch_outputs->end(), id) != rq_.batch_outputs->end();
@@ -414,7 +420,7 @@ class Job {
     JobOutput out{rq_.out_dir, out_name_, "", false, false};
     bool replace = false;
     for (bool asked = false;; asked = true) {
-      out.existing = existing_name(out.dir, out.name);
+      out.existing = rq_.exact_output_name ? exact_name(out.dir, out.name) : existing_name(out.dir, out.name);
       if (out.existing.empty()) break;
       struct stat st;
       const std::string path = host_path_join(out.dir, out.existing);

@@ -141,6 +141,10 @@ struct JobRequest {
   // (standard output), or nothing at all (check_only).
   std::string out_dir;
   std::string out_name;
+  // How a taken output name is found: ignoring case, as DOS would find it
+  // (krf); or exactly as the host spells it (the command line, which names
+  // host files), so that readme.txt and README.TXT are two files.
+  bool exact_output_name = false;
   int out_fd = -1;
   bool check_only = false;
 

@@ -14,6 +14,7 @@ declare -A allowed=(
   [postwrap]="common"
   [platform]="common"
   [filerun]="common cipher platform"
+  [cli]="common cipher platform filerun"
   [ui]="common platform"
   [help]="common platform ui"
   [config]="common cipher platform filerun ui help"

@@ -4,8 +4,9 @@
 # not from where they were installed); the installed krf started from
 # another directory finds its help files in the prefix's share/krf and
 # shows F1 help on the title screen and the menu; the installed postwrap
-# encodes and decodes a file (exit status 1 is success); every library the
-# programs load is found.  The licence and the changelog are installed too.
+# encodes and decodes a file (exit status 1 is success); the installed
+# krypsafe encrypts and decrypts one; every library the programs load is
+# found.  The licence and the changelog are installed too.
 cmake_command="$1"
 build="$2"
 . "$(dirname "$0")/krf_lib.sh"
@@ -24,22 +25,25 @@ wait_for() {
   { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
 mv "$tmp/staged" "$tmp/prefix"
 prefix="$tmp/prefix"
-for f in bin/krf bin/postwrap share/krf/KRF_HM.TXT share/krf/KRF_HM.INX \
-         share/man/man1/krf.1.gz share/man/man1/postwrap.1.gz \
+for f in bin/krf bin/postwrap bin/krypsafe share/krf/KRF_HM.TXT share/krf/KRF_HM.INX \
+         share/man/man1/krf.1.gz share/man/man1/postwrap.1.gz share/man/man1/krypsafe.1.gz \
          share/doc/krypsafe/copyright share/doc/krypsafe/changelog.Debian.gz; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
 done
-[ -x "$prefix/bin/krf" ] && [ -x "$prefix/bin/postwrap" ] || fail "the installed programs are not executable"
+[ -x "$prefix/bin/krf" ] && [ -x "$prefix/bin/postwrap" ] && [ -x "$prefix/bin/krypsafe" ] ||
+  fail "the installed programs are not executable"
 for f in KRF_HM.TXT KRF_HM.INX; do
   [ -e "$prefix/bin/$f" ] && fail "$f installed in bin/ beside the program"
 done
-for p in krf postwrap; do
+for p in krf postwrap krypsafe; do
   ldd "$prefix/bin/$p" | grep -q 'not found' && fail "$p needs a library that is not there: $(ldd "$prefix/bin/$p")"
 done
 # The installed manual pages are readable pages.
 if command -v man >/dev/null; then
   MANWIDTH=80 man -l "$prefix/share/man/man1/postwrap.1.gz" 2>/dev/null | tr -s " " | grep -q "1 means success" ||
     fail "the installed postwrap page does not read"
+  MANWIDTH=80 man -l "$prefix/share/man/man1/krypsafe.1.gz" 2>/dev/null | grep -q "krypsafe decrypt --stdout" ||
+    fail "the installed krypsafe page does not read"
 fi
 
 # krf from an empty directory: no help files here, none beside the program.
@@ -81,4 +85,12 @@ cmp -s "$tmp/mail/report.bin" "$tmp/mail/back.bin" || fail "the decoded file dif
 status=$?
 [ $status -eq 0 ] || fail "postwrap E on a missing file exited $status, not 0 (failure)"
 [ -e "$tmp/mail/other.txt" ] && fail "a failed postwrap left its output"
+
+# krypsafe from another directory: encrypt, decrypt elsewhere, the same bytes.
+printf 'Install key 7\n' >"$tmp/key"
+(cd "$tmp/mail" && "$prefix/bin/krypsafe" encrypt -q --key-file "$tmp/key" report.bin) ||
+  fail "the installed krypsafe could not encrypt"
+(cd "$tmp/mail" && "$prefix/bin/krypsafe" decrypt -q --key-file "$tmp/key" -o "$tmp/back" REPORT.~00) ||
+  fail "the installed krypsafe could not decrypt"
+cmp -s "$tmp/mail/report.bin" "$tmp/back/report.bin" || fail "krypsafe gave back different bytes"
 echo ok

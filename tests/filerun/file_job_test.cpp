@@ -506,6 +506,37 @@ TEST_F(FileJobTest, ExistingOutputsAreAskedAboutByTheirHostNames) {
   EXPECT_EQ(slurp("report.txt"), data);
 }
 
+// Names matched exactly (the command line): a file whose name differs only
+// in case is another file, never asked about and never touched; the exact
+// name is.
+TEST_F(FileJobTest, ExactOutputNamesLeaveOtherCasesAlone) {
+  const std::string data = pattern(700);
+  put("readme.txt", data);
+  ScriptFace enc;
+  ASSERT_TRUE(encrypt("readme.txt", "README.TXT", "README.~00", enc, kLevelDes).ok());
+  put("out/README.TXT", "another file");
+  auto exact = [&](ScriptFace& face) {
+    JobRequest rq;
+    rq.encrypting = false;
+    rq.set_key(kKey);
+    rq.source_path = path("README.~00");
+    rq.out_dir = path("out");
+    rq.exact_output_name = true;
+    return run_file_job(rq, face);
+  };
+  ScriptFace first;
+  ASSERT_TRUE(exact(first).ok());
+  EXPECT_TRUE(first.outputs_asked.empty());
+  EXPECT_EQ(slurp("out/readme.txt"), data);
+  EXPECT_EQ(slurp("out/README.TXT"), "another file");
+  // The exact name taken: asked about by that name.
+  ScriptFace again;
+  EXPECT_EQ(exact(again).failure, JobFailure::name_taken);
+  ASSERT_EQ(again.outputs_asked.size(), 1u);
+  EXPECT_EQ(again.outputs_asked[0].existing, "readme.txt");
+  EXPECT_EQ(names("out"), (std::set<std::string>{"README.TXT", "readme.txt"}));
+}
+
 TEST_F(FileJobTest, UniqueNamesIgnoreCaseAndNeverFollowAliases) {
   const std::string d = dir.string();
   EXPECT_EQ(unique_encrypted_name(d, "REPORT.DOC"), "REPORT.~00");

@@ -5,7 +5,7 @@
 # the package, the programs' --version, the manual pages and the changelog
 # all carry the build's one version; then runs lintian on it and fails on
 # any error.  lintian's other tags are printed.
-cpack_command="$1" build="$2" source="$3" version="$4" krf="$5" postwrap="$6"
+cpack_command="$1" build="$2" source="$3" version="$4" krf="$5" postwrap="$6" krypsafe="$7"
 set -u
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -26,15 +26,17 @@ deb=${debs[0]}
 [ "$("$krf" --version </dev/null | head -1)" = "krf (Krypsafe) $version" ] || fail "krf --version: $("$krf" --version | head -1)"
 [ "$("$postwrap" --version </dev/null | head -1)" = "postwrap (Krypsafe) $version" ] ||
   fail "postwrap --version: $("$postwrap" --version | head -1)"
+[ "$("$krypsafe" --version </dev/null | head -1)" = "krypsafe (Krypsafe) $version" ] ||
+  fail "krypsafe --version: $("$krypsafe" --version | head -1)"
 
 mkdir "$tmp/root"
 dpkg-deb -x "$deb" "$tmp/root" || fail "dpkg-deb -x failed"
-for f in usr/bin/krf usr/bin/postwrap usr/share/krf/KRF_HM.TXT usr/share/krf/KRF_HM.INX \
-         usr/share/man/man1/krf.1.gz usr/share/man/man1/postwrap.1.gz \
+for f in usr/bin/krf usr/bin/postwrap usr/bin/krypsafe usr/share/krf/KRF_HM.TXT usr/share/krf/KRF_HM.INX \
+         usr/share/man/man1/krf.1.gz usr/share/man/man1/postwrap.1.gz usr/share/man/man1/krypsafe.1.gz \
          usr/share/doc/krypsafe/copyright usr/share/doc/krypsafe/changelog.Debian.gz; do
   [ -s "$tmp/root/$f" ] || fail "the package lacks /$f"
 done
-for page in krf postwrap; do
+for page in krf postwrap krypsafe; do
   th=$(zcat "$tmp/root/usr/share/man/man1/$page.1.gz" | grep -m1 '^\.TH')
   case "$th" in *"\"Krypsafe $version\""*) ;; *) fail "$page.1 title line without the version $version: $th" ;; esac
 done

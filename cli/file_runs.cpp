@@ -1,0 +1,398 @@
+#include "cli/file_runs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "cli/text.hpp"
+#include "common/config_image.hpp"
+#include "common/dos_time.hpp"
+#include "common/file_io.hpp"
+#include "filerun/file_job.hpp"
+#include "filerun/wipe_core.hpp"
+#include "platform/dos_drives.hpp"
+#include "platform/dos_names.hpp"
+
+namespace krf::cli {
+
+void say_error(ProgressLine& bar, const std::string& subject, const std::string& text) {
+  bar.clear();
+  std::fprintf(stderr, "krypsafe: %s: %s\n", subject.c_str(), text.c_str());
+  std::fflush(stderr);
+}
+
+void say_note(const RunContext& context, const std::string& text) {
+  if (context.options.quiet) return;
+  context.bar.clear();
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+std::string dos_name_of(const std::string& host_name) {
+  return dos_valid_name(host_name) ? dos_upcase(host_name) : dos_alias(host_name);
+}
+
+int configured_wipe_passes() {
+  constexpr int kDefault = 3;
+  const std::string name = existing_name(".", "KRF.CNF");
+  if (name.empty()) return kDefault;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return kDefault;
+  struct stat st;
+  uint8_t image[kConfigRecordSize];
+  const bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(kConfigRecordSize) &&
+                     read_full(fd, image, sizeof image) == int64_t(sizeof image);
+  ::close(fd);
+  if (!whole) return kDefault;
+  const ConfigRecord r = config_from_bytes(image);
+  if (r.format_marker != 0 || r.wipe_passes == 0 || r.wipe_passes > 99) return kDefault;
+  return r.wipe_passes;
+}
+
+namespace {
+
+std::string errno_text(int e) { return e ? std::string(std::strerror(e)) : std::string("unknown error"); }
+
+// The command line's face of a run: damage is gone past only for check and
+// --keep-damaged, an existing output replaced only with --force (and never
+// one this command wrote), and what happened is kept for the one line said
+// afterwards.
+class CliFace : public JobFace {
+ public:
+  CliFace(const RunContext& c, std::string dos_name) : c_(c), dos_name_(std::move(dos_name)) {}
+
+  // What the run met.
+  JobFailure why = JobFailure::none;
+  int err = 0;
+  bool header_damaged = false, whole_damaged = false;
+  std::vector<uint64_t> chunks;  // numbers of the damaged chunks (the first few)
+  uint64_t chunk_count = 0;      // how many were damaged
+  bool stopped_at_damage = false;
+  Damage stopped_on = Damage::chunk;
+  uint64_t stopped_chunk = 0;
+  enum class Taken { none, exists, written_here, is_source } taken = Taken::none;
+  std::string taken_name;
+  uint64_t records = 0;  // chunk records handled
+
+  void progress(const JobProgress& p) override {
+    records = p.chunk_number;
+    c_.bar.update(p.done, p.length);
+  }
+
+  bool go_on(Damage what, const JobProgress& at) override {
+    switch (what) {
+      case Damage::header: header_damaged = true; break;
+      case Damage::whole: whole_damaged = true; break;
+      case Damage::chunk:
+        if (chunks.size() < kChunksNamed) chunks.push_back(at.chunk_number);
+        ++chunk_count;
+        break;
+    }
+    const bool go = c_.options.command == Command::check || c_.options.keep_damaged;
+    if (!go) {
+      stopped_at_damage = true;
+      stopped_on = what;
+      stopped_chunk = at.chunk_number;
+    }
+    return go;
+  }
+
+  OverwriteReply output_exists(JobOutput& out) override {
+    if (c_.options.command == Command::encrypt) {
+      // The name was free when it was chosen and has been taken since: the
+      // next free one.
+      const std::string next = unique_encrypted_name(out.dir, dos_name_);
+      if (next.empty() || next == out.name) return OverwriteReply::stop;
+      out.name = next;
+      return OverwriteReply::renamed;
+    }
+    taken_name = out.existing;
+    if (out.is_source) {
+      taken = Taken::is_source;
+      return OverwriteReply::stop;
+    }
+    if (out.written_by_batch) {
+      taken = Taken::written_here;
+      return OverwriteReply::stop;
+    }
+    if (c_.options.force) return OverwriteReply::replace;
+    taken = Taken::exists;
+    return OverwriteReply::stop;
+  }
+
+  void failed(JobFailure w, const std::string&, int e) override {
+    why = w;
+    err = e;
+  }
+
+  // "chunks 3, 7 and 2 more", "chunk 12".
+  std::string chunk_list() const {
+    std::string s = chunk_count == 1 ? "chunk " : "chunks ";
+    for (size_t i = 0; i < chunks.size(); ++i) s += (i ? ", " : "") + std::to_string(chunks[i]);
+    if (chunk_count > chunks.size()) s += " and " + std::to_string(chunk_count - chunks.size()) + " more";
+    return s;
+  }
+  // Every kind of damage met, for check and --keep-damaged.
+  std::string damage_list() const {
+    std::string s;
+    auto add = [&](const std::string& part) { s += (s.empty() ? "" : "; ") + part; };
+    if (header_damaged) add("the header differs from its CRC");
+    if (chunk_count) add(chunk_list() + (chunk_count == 1 ? " differs" : " differ") + " from the CRC kept");
+    if (whole_damaged) add("the length or the whole-file check differs (records lost, swapped or changed)");
+    return s;
+  }
+
+ private:
+  static constexpr size_t kChunksNamed = 5;
+  const RunContext& c_;
+  std::string dos_name_;
+};
+
+const char kNotSame[] = "the file is not the same as when it was encrypted";
+
+// The one line a failed run gets, after the subject (the source as given).
+std::string failure_text(const CliFace& face, const JobResult& r, const std::string& output, bool to_stdout,
+                         bool encrypting) {
+  switch (face.why) {
+    case JobFailure::none: return "";
+    case JobFailure::source_missing:
+      return face.err ? (face.err == ENOENT || face.err == ENOTDIR ? "no such file" : errno_text(face.err))
+                      : "no longer the file that was found (another has taken its name)";
+    case JobFailure::source_unopened:
+      return face.err ? "unable to open: " + errno_text(face.err) : "not a regular file";
+    case JobFailure::source_empty: return "zero length!  Invalid!";
+    case JobFailure::source_changed: return "the file changed while it was read: nothing kept";
+    case JobFailure::read_failed:
+      return "could not read the input file: " + errno_text(face.err) + (to_stdout ? "" : ": nothing kept");
+    case JobFailure::no_key: return "no key";
+    case JobFailure::wrong_key:
+      return "not the same key as used to encrypt the file, or not an encrypted file";
+    case JobFailure::bad_stored_name: return "the name kept in this file is not a plain file name: nothing written";
+    case JobFailure::same_file: return "its output would be the file itself: nothing written";
+    case JobFailure::no_output: return "unable to create " + shown(output) + ": " + errno_text(face.err);
+    case JobFailure::write_failed:
+      if (to_stdout)
+        return face.err == EPIPE ? "standard output was closed before the end"
+                                 : "could not write standard output: " + errno_text(face.err);
+      return "could not write the output file " + shown(output) + ": " + errno_text(face.err) + ": nothing kept";
+    case JobFailure::out_of_memory: return "not enough memory";
+    case JobFailure::name_taken:
+      switch (face.taken) {
+        case CliFace::Taken::written_here:
+          return shown(output) + " was written by this command from another file: not replaced";
+        case CliFace::Taken::is_source:
+          return "its output " + shown(output) + " would be the file itself: nothing written";
+        case CliFace::Taken::exists:
+        case CliFace::Taken::none: break;
+      }
+      if (encrypting) return "no free name for the output in " + shown(output);
+      return shown(output) + " exists: not replaced (--force replaces it)";
+    case JobFailure::declined: {
+      if (!face.stopped_at_damage) return "stopped";
+      std::string what;
+      switch (face.stopped_on) {
+        case Damage::header: what = "the header is damaged (its CRC differs): "; break;
+        case Damage::chunk:
+          what = "chunk " + std::to_string(face.stopped_chunk) + " is damaged (its CRC differs): ";
+          break;
+        case Damage::whole:
+          what = "the length or the whole-file check differs (records lost, swapped or changed): ";
+          break;
+      }
+      what += kNotSame;
+      if (!to_stdout) return what + "; nothing written (--keep-damaged keeps it)";
+      if (face.stopped_on == Damage::whole) return what + "; standard output has had all of it";
+      return what + (r.plain_bytes ? "; standard output stops short" : "; nothing written");
+    }
+  }
+  return "failed";
+}
+
+// The output's path as the user would spell it.
+std::string shown_output(const std::string& host_path) {
+  return host_path.compare(0, 2, "./") == 0 ? host_path.substr(2) : host_path;
+}
+
+class WipeLine : public WipeFace {
+ public:
+  explicit WipeLine(ProgressLine& bar) : bar_(bar) {}
+  void pattern_begins(int pass, int passes, const WipePattern&, uint64_t) override {
+    bar_.update_text("wiping: pass " + std::to_string(pass) + " of " + std::to_string(passes));
+  }
+
+ private:
+  ProgressLine& bar_;
+};
+
+// The wipe after a run: only the file the run read, unchanged since, with
+// no other name; else it stays and the line says why.
+bool wipe_source(const WorkItem& item, const JobResult& r, RunContext& c, const std::string& done) {
+  const std::string subject = shown(item.path);
+  const std::string kept = done + ", but not wiped: ";
+  if (item.via_link) {
+    say_error(c.bar, subject, kept + "it is a symbolic link; the file it leads to is kept as it is");
+    return false;
+  }
+  WipeTarget target;
+  switch (wipe_open(item.path, item.id, &r.source, target)) {
+    case WipeRefusal::none: break;
+    case WipeRefusal::linked:
+      say_error(c.bar, subject,
+                kept + "its data is also under another name (a hard link), which a wipe would destroy too; "
+                       "kept as it is");
+      return false;
+    case WipeRefusal::changed:
+      say_error(c.bar, subject, kept + "it changed after it was read; kept as it is");
+      return false;
+    case WipeRefusal::missing:
+      say_error(c.bar, subject, kept + "it is gone, no longer the file that was read, or read-only");
+      return false;
+  }
+  c.bar.begin(item.name);
+  WipeLine line(c.bar);
+  errno = 0;
+  if (!wipe_overwrite(target, c.wipe_passes, line)) {
+    say_error(c.bar, subject, done + ", but the wipe could not overwrite every byte (" + errno_text(errno) +
+                                  "): the file is kept");
+    return false;
+  }
+  if (!wipe_delete(target)) {
+    say_error(c.bar, subject, done + " and overwritten, but its name could not be deleted");
+    return false;
+  }
+  c.bar.clear();
+  say_note(c, subject + ": wiped (" + std::to_string(c.wipe_passes) + (c.wipe_passes == 1 ? " pass)" : " passes)"));
+  return true;
+}
+
+bool run_file(const WorkItem& item, RunContext& c) {
+  const CliOptions& o = c.options;
+  const bool encrypting = o.command == Command::encrypt;
+  const bool from_stdin = item.kind == WorkItem::Kind::standard_input;
+  const std::string subject = from_stdin ? "standard input" : shown(item.path);
+
+  JobRequest rq;
+  rq.encrypting = encrypting;
+  rq.level = o.level;
+  rq.set_key(c.key.text);
+  if (from_stdin) {
+    rq.source_fd = STDIN_FILENO;
+    rq.source_path = "-";
+  } else {
+    rq.source_path = item.path;
+    rq.expect = item.id;
+  }
+
+  std::string dos_name;
+  if (encrypting) {
+    const std::string name = o.name_given ? o.name : item.name;
+    dos_name = dos_name_of(name);
+    rq.dos_name = dos_name;
+    // The real name is kept when it is not the name krf shows.
+    if (name != dos_name) rq.host_name = name;
+    rq.stamp = dos_stamp_from_time(std::time(nullptr));  // standard input's date: now
+    const DosTime now = dos_get_time();
+    const uint8_t salt[4] = {now.hour, now.minute, now.second, now.hundredths};
+    std::memcpy(rq.salt, salt, sizeof salt);
+  }
+
+  std::string planned;  // the output as named before the run
+  if (o.command == Command::check) {
+    rq.check_only = true;
+  } else if (o.to_stdout) {
+    rq.out_fd = STDOUT_FILENO;
+  } else {
+    if (!o.out_dir.empty()) {
+      struct stat st;
+      if (::stat(o.out_dir.c_str(), &st) != 0 && ::mkdir(o.out_dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        say_error(c.bar, subject, "unable to create the directory " + shown(o.out_dir) + ": " + errno_text(errno));
+        return false;
+      }
+    }
+    if (!item.out_rel.empty()) {
+      if (const int e = make_out_dirs(o.out_dir, item.out_rel)) {
+        say_error(c.bar, subject, "unable to create the directory " + shown(item.out_dir) + ": " + errno_text(e));
+        return false;
+      }
+    }
+    rq.out_dir = item.out_dir;
+    rq.exact_output_name = true;  // host names: readme.txt is not README.TXT
+    if (encrypting) {
+      std::string last;
+      rq.out_name = unique_encrypted_name(item.out_dir, dos_name, &last);
+      if (rq.out_name.empty()) {
+        say_error(c.bar, subject,
+                  "no free name for the output: " + shown(shown_join(item.out_dir, last)) +
+                      " and every name before it are taken");
+        return false;
+      }
+      planned = shown_join(item.out_dir, rq.out_name);
+    }
+  }
+  rq.batch_outputs = &c.written;
+
+  CliFace face(c, dos_name);
+  c.bar.begin(from_stdin ? std::string("standard input") : item.name);
+  const JobResult r = run_file_job(rq, face);
+  c.bar.clear();
+
+  // The output as the messages name it.
+  std::string output = r.output_path.empty() ? planned : shown_output(r.output_path);
+  if (output.empty() && !rq.out_dir.empty()) {
+    const std::string name = face.taken_name.empty() ? (r.real_name.empty() ? r.stored_name : r.real_name)
+                                                     : face.taken_name;
+    output = shown_join(item.out_dir, name);
+  }
+  if (!r.ok()) {
+    say_error(c.bar, subject, failure_text(face, r, output, o.to_stdout, encrypting));
+    return false;
+  }
+
+  if (o.command == Command::check) {
+    if (r.damaged) {
+      say_error(c.bar, subject, "damaged: " + face.damage_list() + ": " + kNotSame);
+      return false;
+    }
+    std::string note = subject + ": no damage: " + level_name(r.level) + ", key, header CRC and " +
+                       std::to_string(face.records) + (face.records == 1 ? " chunk" : " chunks") + " right";
+    note += r.whole_checked ? ", whole-file check right" : "; no whole-file check kept in this file";
+    say_note(c, note);
+    return true;
+  }
+  if (r.damaged) {
+    // --keep-damaged: the output is there, as deciphered, and still a failure.
+    say_error(c.bar, subject,
+              "damaged: " + face.damage_list() + ": " + kNotSame + "; " +
+                  (o.to_stdout ? std::string("standard output has had all of it, as deciphered")
+                               : "kept as " + shown(output) + ", as deciphered"));
+    return false;
+  }
+  if (o.to_stdout) return true;
+  say_note(c, subject + " -> " + shown(output));
+  if (o.wipe) return wipe_source(item, r, c, (encrypting ? "encrypted into " : "decrypted into ") + shown(output));
+  return true;
+}
+
+}  // namespace
+
+bool run_item(const WorkItem& item, RunContext& context) {
+  switch (item.kind) {
+    case WorkItem::Kind::problem:
+      say_error(context.bar, shown(item.path), item.message);
+      return false;
+    case WorkItem::Kind::skipped:
+      say_note(context, shown(item.path) + ": " + item.message);
+      return true;
+    case WorkItem::Kind::file:
+    case WorkItem::Kind::standard_input:
+      return run_file(item, context);
+  }
+  return false;
+}
+
+}  // namespace krf::cli

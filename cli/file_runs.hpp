@@ -1,0 +1,45 @@
+// One file of a krypsafe command: encrypted, decrypted or checked by the
+// file run, its questions answered from the options, its outcome said in
+// one line (standard error), and with --wipe its source wiped once the
+// output is whole.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "cli/key_source.hpp"
+#include "cli/options.hpp"
+#include "cli/progress_line.hpp"
+#include "cli/work_list.hpp"
+#include "common/host_identity.hpp"
+
+namespace krf::cli {
+
+struct RunContext {
+  const CliOptions& options;
+  const CliKey& key;
+  ProgressLine& bar;
+  int wipe_passes = 3;
+  // The outputs this command has written: none is replaced by a later file
+  // of the same command, --force or not.
+  std::vector<HostIdentity> written;
+};
+
+// Works on one item; true when it succeeded.  Every failure has been said.
+bool run_item(const WorkItem& item, RunContext& context);
+
+// The DOS name a host name shows under in krf (its 8.3 name upper-cased, or
+// its alias): the name kept at byte 8 and the base of the output's name.
+std::string dos_name_of(const std::string& host_name);
+
+// The passes a wipe makes: the configuration file KRF.CNF in the current
+// directory when one is there and valid, else 3; a count of 0 or above 99
+// counts as 3.
+int configured_wipe_passes();
+
+// A line on standard error: "krypsafe: SUBJECT: TEXT".  The progress line
+// goes first.
+void say_error(ProgressLine& bar, const std::string& subject, const std::string& text);
+// A line on standard error unless -q: "TEXT".
+void say_note(const RunContext& context, const std::string& text);
+
+}  // namespace krf::cli

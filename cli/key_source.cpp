@@ -1,0 +1,238 @@
+#include "cli/key_source.hpp"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/text.hpp"
+#include "common/secure_clear.hpp"
+#include "platform/term_cp437.hpp"
+
+namespace krf::cli {
+
+CliKey::~CliKey() { secure_clear(text, sizeof text); }
+
+namespace {
+
+constexpr size_t kMinKey = 5;
+constexpr size_t kMaxLine = 4096;  // what is read of a key's line at most
+
+// A string that wipes itself.
+struct Secret {
+  std::string s;
+  Secret() { s.reserve(kMaxLine + 8); }  // never reallocated, so no copy is left behind
+  ~Secret() { secure_clear(s.data(), s.capacity()); }
+};
+
+// Reads one line from fd, a byte at a time so that nothing after the line
+// end is taken from a shared descriptor.  The line end (LF, or CR LF) is
+// not kept.  false with errno on a read error; `ended` tells whether
+// anything at all was there.
+bool read_line(int fd, Secret& line, bool& any, bool& too_long) {
+  any = false;
+  too_long = false;
+  for (;;) {
+    char c;
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    any = true;
+    if (c == '\n') break;
+    if (line.s.size() >= kMaxLine) {
+      too_long = true;
+      continue;  // the rest of the line is read and dropped
+    }
+    line.s += c;
+    c = 0;
+  }
+  if (!line.s.empty() && line.s.back() == '\r') line.s.pop_back();
+  return true;
+}
+
+bool from_line(int fd, const std::string& where, CliKey& key, std::string& error) {
+  Secret line;
+  bool any = false, too_long = false;
+  if (!read_line(fd, line, any, too_long)) {
+    error = where + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!any) {
+    error = where + ": no key there (nothing to read)";
+    return false;
+  }
+  if (too_long) {
+    error = "the key is too long: at most 40 characters";
+    return false;
+  }
+  return key_from_text(line.s, key, error);
+}
+
+// The terminal while its echo is off, for the signal handlers.
+int tty_fd = -1;
+struct termios tty_saved;
+volatile sig_atomic_t tty_echo_off = 0;
+
+void write_all(int fd, const char* s) {
+  size_t n = std::strlen(s);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, s, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    s += w;
+    n -= size_t(w);
+  }
+}
+
+// Asks once on the open terminal; the answer without its line end.
+bool ask(int fd, const char* prompt, Secret& answer, std::string& error) {
+  write_all(fd, prompt);
+  struct termios quiet = tty_saved;
+  quiet.c_lflag &= tcflag_t(~(ECHO | ECHOE | ECHOK));
+  quiet.c_lflag |= ICANON;
+  tty_echo_off = 1;
+  if (::tcsetattr(fd, TCSAFLUSH, &quiet) != 0) {
+    tty_echo_off = 0;
+    error = std::string("the terminal: ") + std::strerror(errno);
+    return false;
+  }
+  bool any = false, too_long = false;
+  const bool read_ok = read_line(fd, answer, any, too_long);
+  const int read_errno = errno;
+  ::tcsetattr(fd, TCSAFLUSH, &tty_saved);
+  tty_echo_off = 0;
+  write_all(fd, "\n");
+  if (!read_ok) {
+    error = std::string("the terminal: ") + std::strerror(read_errno);
+    return false;
+  }
+  if (!any) {
+    error = "no key typed";
+    return false;
+  }
+  if (too_long) {
+    error = "the key is too long: at most 40 characters";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool key_from_text(const std::string& utf8, CliKey& key, std::string& error) {
+  char cp[kMaxLine + 1];
+  size_t n = 0;
+  for (size_t i = 0; i < utf8.size() && n < kMaxLine;) {
+    size_t len;
+    const long c = utf8_next(utf8, i, len);
+    if (c < 0) {
+      secure_clear(cp, sizeof cp);
+      error = "the key is not UTF-8 text";
+      return false;
+    }
+    const int code = unicode_to_cp437(char32_t(c));
+    if (code < 0) {
+      secure_clear(cp, sizeof cp);
+      // Which character is not said: it is part of the key.
+      error =
+          "the key holds a character krf's key field does not take (a control character, or one code page 437 "
+          "lacks)";
+      return false;
+    }
+    cp[n++] = char(code);
+    i += len;
+  }
+  // Blanks at either end are dropped, as krf's key field drops them.
+  size_t first = 0, last = n;
+  while (first < last && cp[first] == ' ') ++first;
+  while (last > first && cp[last - 1] == ' ') --last;
+  const size_t length = last - first;
+  bool ok = false;
+  if (length < kMinKey) {
+    error = "the key is too short: keys must be at least 5 characters long";
+  } else if (length > kMaxKeyLength) {
+    error = "the key is too long: at most 40 characters";
+  } else {
+    secure_clear(key.text, sizeof key.text);
+    std::memcpy(key.text, cp + first, length);
+    ok = true;
+  }
+  secure_clear(cp, sizeof cp);
+  return ok;
+}
+
+bool key_from_file(const std::string& path, CliKey& key, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = "--key-file " + shown(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool ok = from_line(fd, "--key-file " + shown(path), key, error);
+  ::close(fd);
+  return ok;
+}
+
+namespace {
+
+// The questions on an open terminal.
+bool ask_on(int fd, bool twice, CliKey& key, std::string& error) {
+  if (::tcgetattr(fd, &tty_saved) != 0) {
+    error = std::string("the terminal: ") + std::strerror(errno);
+    return false;
+  }
+  tty_fd = fd;
+  bool ok = false;
+  {
+    Secret first;
+    if (ask(fd, "Key (5 to 40 characters): ", first, error) && key_from_text(first.s, key, error)) {
+      ok = true;
+      if (twice) {
+        Secret again;
+        CliKey second;
+        ok = ask(fd, "The same key again: ", again, error) && key_from_text(again.s, second, error);
+        if (ok && std::strcmp(key.text, second.text) != 0) {
+          error = "the two keys typed differ";
+          ok = false;
+        }
+      }
+    }
+  }
+  tty_fd = -1;
+  if (!ok) secure_clear(key.text, sizeof key.text);
+  return ok;
+}
+
+}  // namespace
+
+bool key_from_fd(int fd, bool twice, CliKey& key, std::string& error) {
+  // A terminal is asked, without echo, as the controlling one would be.
+  if (::isatty(fd)) return ask_on(fd, twice, key, error);
+  return from_line(fd, "--key-fd " + std::to_string(fd), key, error);
+}
+
+bool key_from_terminal(bool twice, CliKey& key, std::string& error) {
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "no key given, and no terminal to ask for one: give --key-file PATH or --key-fd N";
+    return false;
+  }
+  const bool ok = ask_on(fd, twice, key, error);
+  ::close(fd);
+  return ok;
+}
+
+void key_terminal_restore_now() {
+  if (tty_echo_off && tty_fd >= 0) {
+    ::tcsetattr(tty_fd, TCSANOW, &tty_saved);
+    tty_echo_off = 0;
+    static const char nl = '\n';
+    (void)!::write(tty_fd, &nl, 1);
+  }
+}
+
+}  // namespace krf::cli

@@ -1,0 +1,49 @@
+// krypsafe's command line: the command, its options and its files, read
+// from main's arguments and checked against one another before anything is
+// done.  A mistake is a usage error (exit status 2) with one line saying
+// what is wrong.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace krf::cli {
+
+enum class Command : uint8_t { none, encrypt, decrypt, check };
+
+struct CliOptions {
+  Command command = Command::none;
+  uint8_t level = 3;           // DES+CBC
+  bool level_given = false;
+  std::string out_dir;         // -o DIR; "" when not given
+  bool recursive = false;      // -r
+  bool wipe = false;           // --wipe
+  bool quiet = false;          // -q
+  bool to_stdout = false;      // --stdout
+  bool force = false;          // --force
+  bool keep_damaged = false;   // --keep-damaged
+  std::string name;            // --name NAME
+  bool name_given = false;
+  std::string key_file;        // --key-file PATH
+  bool key_file_given = false;
+  int key_fd = -1;             // --key-fd N
+  std::vector<std::string> files;  // "-" is standard input
+};
+
+enum class ParseOutcome : uint8_t { run, help, version, usage_error };
+
+// Reads argv[1..argc-1].  On usage_error, error holds the line to show
+// (without the program name).  --help and --version win wherever they stand.
+ParseOutcome parse_command_line(int argc, const char* const* argv, CliOptions& out, std::string& error);
+
+// A level as the command line takes it: 0-3, or prop, des, prop+, des+cbc in
+// any letter case.  -1 when it is none of those.
+int parse_level(const std::string& text);
+
+// The name krf gives a level: "Prop", "DES", "Prop+", "DES+CBC".
+const char* level_name(uint8_t level);
+
+// What --help prints.
+extern const char kHelpText[];
+
+}  // namespace krf::cli

@@ -1,0 +1,820 @@
+// Runs the built krypsafe program on temporary directories and checks what a
+// user sees: the files and their names, bytes, dates and permissions, the
+// lines on standard error, the data on standard output and the exit status.
+// Every run is in a new session with no controlling terminal, so a run that
+// would ask for the key fails at once instead of waiting.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cipher/file_format.hpp"
+#include "cli/file_runs.hpp"
+#include "cli/krypsafe.hpp"
+#include "common/config_image.hpp"
+#include "common/dos_time.hpp"
+#include "common/pending_file.hpp"
+#include "common/version.hpp"
+#include "platform/dos_names.hpp"
+
+namespace krf::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const char kKey[] = "Open Sesame";
+
+struct Outcome {
+  int status = -1;  // exit status; -1 when a signal ended the program
+  int signal = 0;
+  std::string out, err;
+};
+
+// How a run is started.
+struct Start {
+  Start(std::vector<std::string> a, std::string in = "", bool none = true, int fd = -1)
+      : args(std::move(a)), input(std::move(in)), no_input(none), key_fd(fd) {}
+  std::vector<std::string> args;
+  std::string input;             // standard input ("" with no_input: /dev/null)
+  bool no_input = true;
+  int key_fd = -1;               // the key file opened on this descriptor
+  bool stdout_terminal = false;  // standard output a pseudo-terminal
+  bool stdout_closed = false;
+};
+
+std::string random_bytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = char(rng());
+  return s;
+}
+
+// 2019-03-04 05:06:08 local time: an even second, kept exactly by DOS dates.
+time_t sample_time() {
+  struct tm t {};
+  t.tm_year = 119;
+  t.tm_mon = 2;
+  t.tm_mday = 4;
+  t.tm_hour = 5;
+  t.tm_min = 6;
+  t.tm_sec = 8;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+class KrypsafeTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "krypsafe-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    dir_ = root_ + "/work";
+    ASSERT_EQ(::mkdir(dir_.c_str(), 0777), 0);
+    key_file_ = root_ + "/key";
+    std::ofstream(key_file_) << kKey << "\n";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(root_, ec))
+      if (e.is_directory(ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void put(const std::string& name, const std::string& bytes) const {
+    fs::create_directories(fs::path(path(name)).parent_path());
+    std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
+    f << bytes;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream f(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  bool exists(const std::string& name) const {
+    struct stat st;
+    return ::lstat(path(name).c_str(), &st) == 0;
+  }
+  void set_mtime(const std::string& name, time_t t) const {
+    const timespec ts[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), ts, 0), 0);
+  }
+  time_t mtime(const std::string& name) const {
+    struct stat st {};
+    return ::stat(path(name).c_str(), &st) == 0 ? st.st_mtime : -1;
+  }
+  unsigned mode(const std::string& name) const {
+    struct stat st {};
+    return ::stat(path(name).c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+  }
+  // Every name below a directory of the work directory (hidden ones too),
+  // as paths relative to it, directories ending in '/'.
+  std::set<std::string> tree(const std::string& sub = "") const {
+    std::set<std::string> out;
+    const fs::path base = sub.empty() ? fs::path(dir_) : fs::path(path(sub));
+    for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator(); ++it) {
+      const std::string rel = fs::relative(it->path(), base).string();
+      out.insert(it->symlink_status().type() == fs::file_type::directory ? rel + "/" : rel);
+    }
+    return out;
+  }
+
+  std::vector<std::string> with_key(std::vector<std::string> args) const {
+    args.insert(args.begin() + 1, {"--key-file", key_file_});
+    return args;
+  }
+
+  // Starts krypsafe in the work directory; the child's standard output and
+  // error go to files read back by finish().
+  pid_t spawn(const Start& s) const {
+    const std::string in = root_ + "/stdin", out = root_ + "/stdout", err = root_ + "/stderr";
+    std::ofstream(in, std::ios::binary | std::ios::trunc) << s.input;
+    int master = -1;
+    std::string slave;
+    if (s.stdout_terminal) {
+      master = ::posix_openpt(O_RDWR | O_NOCTTY);
+      if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
+      slave = ::ptsname(master);
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setsid();  // no controlling terminal: no key can be asked for
+      const int i = ::open(s.no_input && s.input.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
+      const int o = s.stdout_terminal ? ::open(slave.c_str(), O_RDWR | O_NOCTTY)
+                                      : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(i, 0);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      if (s.stdout_closed) ::close(1);
+      if (s.key_fd >= 0) {
+        const int k = ::open(key_file_.c_str(), O_RDONLY);
+        ::dup2(k, s.key_fd);
+      }
+      if (::chdir(dir_.c_str()) != 0) _exit(127);
+      ::umask(022);
+      ::alarm(120);  // a run that hangs ends, and shows as a signal
+      std::vector<char*> argv{const_cast<char*>("krypsafe")};
+      for (const auto& a : s.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(KRYPSAFE_EXE, argv.data());
+      _exit(127);
+    }
+    if (master >= 0) ::close(master);
+    return pid;
+  }
+  Outcome finish(pid_t pid) const {
+    Outcome r;
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+    if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
+    auto slurp = [](const std::string& p) {
+      std::ifstream f(p, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    };
+    r.out = slurp(root_ + "/stdout");
+    r.err = slurp(root_ + "/stderr");
+    return r;
+  }
+  Outcome run(const Start& s) const { return finish(spawn(s)); }
+  Outcome run(const std::vector<std::string>& args) const { return run(Start{args}); }
+  // The same with --key-file KEY after the command.
+  Outcome keyed(const std::vector<std::string>& args) const { return run(Start{with_key(args)}); }
+
+  std::string root_, dir_, key_file_;
+};
+
+// The name krf shows a host name under, and the output encrypt gives it.
+std::string encrypted_name(const std::string& host, int n = 0) {
+  const std::string dos = dos_valid_name(host) ? dos_upcase(host) : dos_alias(host);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, ".~%02d", n);
+  return dos.substr(0, std::min(dos.find('.'), size_t(8))) + tail;
+}
+
+// ------------------------------------------------------------ round trips
+
+// Every level, by digit and by word: names that show as aliases (long,
+// blanks, UTF-8, names differing only in case) come back under their own
+// names with their bytes, dates and permissions; a name too long for the
+// header comes back under the alias krf shows it by.
+TEST_F(KrypsafeTool, RoundTripsAtEveryLevelKeepRealNamesDatesAndPermissions) {
+  struct File {
+    std::string name;
+    size_t size;
+    unsigned mode;
+  };
+  const std::string too_long = "a name of more than thirty-nine bytes, kept as its alias.txt";
+  const std::vector<File> files = {
+      {"Quarterly Report 2026.xlsx", 5000, 0644},
+      {"name with spaces.txt", 1, 0600},
+      {"Grüße.txt", 2048, 0644},
+      {"README.TXT", 2049, 0644},
+      {"readme.txt", 300001, 0751},
+      {"report", 4096, 0640},
+      {"a.b.c.d", 17, 0644},
+      {too_long, 999, 0644},
+  };
+  for (const char* level : {"0", "des", "2", "DES+CBC"}) {
+    SCOPED_TRACE(level);
+    fs::remove_all(path("in"));
+    fs::remove_all(path("enc"));
+    fs::remove_all(path("dec"));
+    std::map<std::string, std::string> data;
+    std::vector<std::string> args = {"encrypt", "-l", level, "-o", "enc"};
+    for (size_t i = 0; i < files.size(); ++i) {
+      const File& f = files[i];
+      data[f.name] = random_bytes(f.size, unsigned(i + 1));
+      put("in/" + f.name, data[f.name]);
+      set_mtime("in/" + f.name, sample_time());
+      ::chmod(path("in/" + f.name).c_str(), f.mode);
+      args.push_back("in/" + f.name);
+    }
+    const Outcome e = keyed(args);
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(e.out, "");
+    // Each output under the first free name of its DOS name, as krf's batch
+    // names it: README.TXT and readme.txt share the base.
+    std::set<std::string> expected_enc;
+    for (const File& f : files) expected_enc.insert(encrypted_name(f.name, f.name == "readme.txt" ? 1 : 0));
+    EXPECT_EQ(tree("enc"), expected_enc);
+    EXPECT_THAT(e.err, HasSubstr("in/Grüße.txt -> enc/" + encrypted_name("Grüße.txt") + "\n"));
+
+    std::vector<std::string> back = {"decrypt", "-o", "dec"};
+    for (const std::string& n : expected_enc) back.push_back("enc/" + n);
+    const Outcome d = keyed(back);
+    ASSERT_EQ(d.status, 0) << d.err;
+    std::set<std::string> expected_dec;
+    for (const File& f : files) {
+      const std::string out = f.name == too_long ? dos_alias(too_long) : f.name;
+      expected_dec.insert(out);
+      SCOPED_TRACE(out);
+      EXPECT_TRUE(get("dec/" + out) == data[f.name]);
+      EXPECT_EQ(mtime("dec/" + out), sample_time());
+      EXPECT_EQ(mode("dec/" + out), f.mode);
+    }
+    EXPECT_EQ(tree("dec"), expected_dec);
+
+    const Outcome c = keyed({"check", "-r", "enc"});
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_THAT(c.err, HasSubstr(", whole-file check right\n"));
+    EXPECT_THAT(c.err, Not(HasSubstr("krypsafe:")));
+  }
+}
+
+// The seed vectors of the original layout (no extension): each decrypts to
+// the 8.3 name it keeps, REPORT.DOC, with its bytes and date, and check
+// says that no whole-file check is kept.
+TEST_F(KrypsafeTool, FilesOfTheOriginalLayoutDecryptToTheirDosNames) {
+  struct Seed {
+    const char* name;
+    uint8_t level;
+    size_t length;
+  } seeds[] = {{"level0_1", 0, 1},     {"level0_100", 0, 100},  {"level1_2048", 1, 2048},
+               {"level2_100", 2, 100}, {"level3_100", 3, 100}, {"level3_2100", 3, 2100}};
+  for (const Seed& s : seeds) {
+    SCOPED_TRACE(s.name);
+    std::ifstream in(std::string(KRF_SOURCE_DIR) + "/fuzz/corpus/crypto_decrypt/" + s.name, std::ios::binary);
+    const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(seed.size(), 1 + std::strlen(kKey));
+    put(std::string(s.name) + "/OLD.~00", seed.substr(1 + std::strlen(kKey)));
+
+    const Outcome d = keyed({"decrypt", std::string(s.name) + "/OLD.~00"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(d.err, std::string(s.name) + "/OLD.~00 -> " + s.name + "/REPORT.DOC\n");
+    std::string expected(s.length, '\0');
+    for (size_t i = 0; i < s.length; ++i) expected[i] = char(s.level + 7 * i);
+    EXPECT_TRUE(get(std::string(s.name) + "/REPORT.DOC") == expected);
+    EXPECT_EQ(mtime(std::string(s.name) + "/REPORT.DOC"), time_from_dos_stamp(DosStamp{0x5A21, 0x6B3C}));
+
+    const Outcome c = keyed({"check", std::string(s.name) + "/OLD.~00"});
+    EXPECT_EQ(c.status, 0);
+    EXPECT_THAT(c.err, HasSubstr("no whole-file check kept in this file"));
+  }
+}
+
+// ------------------------------------------------------------- refusals
+
+// Files that fail: one line on standard error naming the file and the
+// reason, exit status 1, and nothing written.
+TEST_F(KrypsafeTool, FilesThatFailSayWhyAndLeaveNothing) {
+  put("plain.txt", "not an encrypted file, long enough to have a header and more " + std::string(200, 'x'));
+  put("empty", "");
+  ASSERT_EQ(keyed({"encrypt", "plain.txt"}).status, 0);
+  put("other.key", "Another key\n");
+  ::mkfifo(path("fifo").c_str(), 0644);
+  ::mkdir(path("folder").c_str(), 0755);
+  const std::set<std::string> before = tree();
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"decrypt", "--key-file", path("other.key"), "PLAIN.~00"},
+       "krypsafe: PLAIN.~00: not the same key as used to encrypt the file, or not an encrypted file\n"},
+      {with_key({"decrypt", "plain.txt"}),
+       "krypsafe: plain.txt: not the same key as used to encrypt the file, or not an encrypted file\n"},
+      {with_key({"encrypt", "empty"}), "krypsafe: empty: zero length!  Invalid!\n"},
+      {with_key({"decrypt", "missing.~00"}), "krypsafe: missing.~00: no such file\n"},
+      {with_key({"encrypt", "folder"}), "krypsafe: folder: a directory: give -r to take the files below it\n"},
+      {with_key({"encrypt", "fifo"}), "krypsafe: fifo: not a regular file\n"},
+      {with_key({"check", "fifo"}), "krypsafe: fifo: not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.line);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(tree(), before);
+  }
+}
+
+// A missing file among several: the others are done, the status is 1.
+TEST_F(KrypsafeTool, AMissingFileAmongSeveralFailsAloneAndTheOthersAreDone) {
+  put("a.txt", "first");
+  put("c.txt", "third");
+  const Outcome e = keyed({"encrypt", "a.txt", "b.txt", "c.txt"});
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.err, "a.txt -> A.~00\nkrypsafe: b.txt: no such file\nc.txt -> C.~00\n");
+  const Outcome d = keyed({"decrypt", "-o", "out", "A.~00", "B.~00", "C.~00"});
+  EXPECT_EQ(d.status, 1);
+  EXPECT_EQ(get("out/a.txt"), "first");
+  EXPECT_EQ(get("out/c.txt"), "third");
+  EXPECT_EQ(tree("out"), (std::set<std::string>{"a.txt", "c.txt"}));
+}
+
+// Damage of every kind: without --keep-damaged the file fails and nothing
+// is written; with it the output is kept as deciphered and the file still
+// fails; check reports it.  Records swapped or dropped pass every chunk CRC
+// and are found by the whole-file check.
+TEST_F(KrypsafeTool, DamagedFilesFailAndKeepNothingUnlessAsked) {
+  const std::string data = random_bytes(5 * kChunkSize + 100, 7);
+  put("data.bin", data);
+  ASSERT_EQ(keyed({"encrypt", "data.bin"}).status, 0);
+  const std::string good = get("DATA.~00");
+  const size_t rec = kRecordSize, h = kHeaderSize;
+  auto flip = [&](size_t at) {
+    std::string f = good;
+    f[at] = char(f[at] ^ 0x10);
+    return f;
+  };
+  std::string swapped = good;
+  std::swap_ranges(swapped.begin() + long(h + rec), swapped.begin() + long(h + 2 * rec),
+                   swapped.begin() + long(h + 2 * rec));
+  const std::string dropped = good.substr(0, h + rec) + good.substr(h + 2 * rec);
+  const std::string whole = "the length or the whole-file check differs (records lost, swapped or changed)";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string reason;  // the decrypt line after "krypsafe: BAD.~00: "
+    std::string check;   // what check lists
+    std::string kept;    // the output --keep-damaged keeps (a damaged header's real name is not trusted)
+  } cases[] = {
+      {"chunk 3 damaged", flip(h + 2 * rec + 500), "chunk 3 is damaged (its CRC differs)", "chunk 3 differs",
+       "data.bin"},
+      {"header CRC", flip(2), "the header is damaged (its CRC differs)", "the header differs from its CRC",
+       "DATA.BIN"},
+      {"records swapped", swapped, whole, whole, "data.bin"},
+      {"record dropped", dropped, whole, whole, "data.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path("out"));
+    put("BAD.~00", c.file);
+    const Outcome d = keyed({"decrypt", "-o", "out", "BAD.~00"});
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(d.err, "krypsafe: BAD.~00: " + c.reason +
+                         ": the file is not the same as when it was encrypted; nothing written "
+                         "(--keep-damaged keeps it)\n");
+    EXPECT_EQ(tree("out"), std::set<std::string>{});
+
+    const Outcome k = keyed({"decrypt", "--keep-damaged", "-o", "out", "BAD.~00"});
+    EXPECT_EQ(k.status, 1);
+    EXPECT_THAT(k.err, StartsWith("krypsafe: BAD.~00: damaged: "));
+    EXPECT_THAT(k.err, HasSubstr("kept as out/" + c.kept + ", as deciphered\n"));
+    EXPECT_EQ(tree("out"), std::set<std::string>{c.kept});
+    EXPECT_EQ(fs::file_size(path("out/" + c.kept)),
+              c.file.size() == good.size() ? data.size() : data.size() - kChunkSize);
+
+    const Outcome ch = keyed({"check", "BAD.~00"});
+    EXPECT_EQ(ch.status, 1);
+    EXPECT_THAT(ch.err, StartsWith("krypsafe: BAD.~00: damaged: "));
+    EXPECT_THAT(ch.err, HasSubstr(c.check));
+  }
+  // Two damaged chunks are both reported by check.
+  std::string two = flip(h + 500);
+  two[h + 4 * rec + 9] = char(two[h + 4 * rec + 9] ^ 1);
+  put("BAD.~00", two);
+  EXPECT_THAT(keyed({"check", "BAD.~00"}).err, HasSubstr("chunks 1, 5 differ"));
+}
+
+// An existing output is never replaced without --force; with it, only once
+// the new file is whole.  A file this command wrote is never replaced, with
+// --force or not; nor is the source itself.
+TEST_F(KrypsafeTool, ExistingOutputsAreReplacedOnlyWithForce) {
+  put("report.txt", "the report");
+  ASSERT_EQ(keyed({"encrypt", "report.txt", "report.txt"}).status, 0);  // REPORT.~00 and REPORT.~01
+  put("out/report.txt", "an older report");
+  ::chmod(path("out/report.txt").c_str(), 0600);
+  put("out/REPORT.TXT", "another file, another name");
+
+  const Outcome no = keyed({"decrypt", "-o", "out", "REPORT.~00"});
+  EXPECT_EQ(no.status, 1);
+  EXPECT_EQ(no.err, "krypsafe: REPORT.~00: out/report.txt exists: not replaced (--force replaces it)\n");
+  EXPECT_EQ(get("out/report.txt"), "an older report");
+
+  const Outcome yes = keyed({"decrypt", "--force", "-o", "out", "REPORT.~00", "REPORT.~01"});
+  EXPECT_EQ(yes.status, 1);
+  EXPECT_EQ(yes.err,
+            "REPORT.~00 -> out/report.txt\n"
+            "krypsafe: REPORT.~01: out/report.txt was written by this command from another file: not replaced\n");
+  EXPECT_EQ(get("out/report.txt"), "the report");
+  EXPECT_EQ(get("out/REPORT.TXT"), "another file, another name");
+  EXPECT_EQ(tree("out"), (std::set<std::string>{"REPORT.TXT", "report.txt"}));
+
+  // Decrypted beside itself under its own name: refused, the file kept.
+  put("self/report.txt", get("REPORT.~00"));
+  const Outcome self = keyed({"decrypt", "--force", "self/report.txt"});
+  EXPECT_EQ(self.status, 1);
+  EXPECT_THAT(self.err, HasSubstr("would be the file itself"));
+  EXPECT_EQ(get("self/report.txt"), get("REPORT.~00"));
+}
+
+// ------------------------------------------------- standard input and output
+
+TEST_F(KrypsafeTool, StandardInputAndOutput) {
+  const std::string data = random_bytes(3 * kChunkSize + 5, 3);
+  // From a pipe, the name from --name: the file decrypts to that name.
+  Start s{with_key({"encrypt", "--stdout", "--name", "Notes from a pipe.txt", "-l", "1", "-"}), data, false};
+  const Outcome e = run(s);
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(e.err, "");
+  put("PIPE.~00", e.out);
+  const Outcome d = keyed({"decrypt", "-o", "out", "PIPE.~00"});
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_TRUE(get("out/Notes from a pipe.txt") == data);
+  // Its header could not be completed: no whole-file check.
+  EXPECT_THAT(keyed({"check", "PIPE.~00"}).err, HasSubstr("no whole-file check kept"));
+
+  // A file to standard output and back: nothing but the data there.
+  put("data.bin", data);
+  const Outcome ef = keyed({"encrypt", "--stdout", "data.bin"});
+  ASSERT_EQ(ef.status, 0);
+  put("FILE.~00", ef.out);
+  const Outcome df = keyed({"decrypt", "--stdout", "FILE.~00"});
+  ASSERT_EQ(df.status, 0);
+  EXPECT_TRUE(df.out == data);
+  EXPECT_EQ(df.err, "");
+  EXPECT_EQ(tree(), (std::set<std::string>{"PIPE.~00", "FILE.~00", "data.bin", "out/", "out/Notes from a pipe.txt"}));
+
+  // Damage after bytes have gone out: the output stops short, status 1.
+  std::string bad = ef.out;
+  bad[kHeaderSize + 2 * kRecordSize + 7] = char(bad[kHeaderSize + 2 * kRecordSize + 7] ^ 0x40);
+  put("BAD.~00", bad);
+  const Outcome damaged = keyed({"decrypt", "--stdout", "BAD.~00"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.out, data.substr(0, 2 * kChunkSize));
+  EXPECT_THAT(damaged.err, HasSubstr("chunk 3 is damaged"));
+  EXPECT_THAT(damaged.err, HasSubstr("standard output stops short"));
+  const Outcome kept = keyed({"decrypt", "--stdout", "--keep-damaged", "BAD.~00"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.out.size(), data.size());
+
+  // Standard output closed: refused, and no output file takes its place.
+  Start closed(with_key({"decrypt", "--stdout", "FILE.~00"}));
+  closed.stdout_closed = true;
+  const Outcome c = run(closed);
+  EXPECT_EQ(c.status, 2);
+  EXPECT_EQ(c.err, "krypsafe: standard output is closed: nothing done\n");
+  Start closed_out(with_key({"decrypt", "-o", "closed", "FILE.~00"}));
+  closed_out.stdout_closed = true;
+  EXPECT_EQ(run(closed_out).status, 0);
+  EXPECT_TRUE(get("closed/data.bin") == data);
+  fs::remove_all(path("closed"));
+
+  // Never binary data to a terminal.
+  for (const char* command : {"decrypt", "encrypt"}) {
+    Start t{with_key({command, "--stdout", std::string(command) == "decrypt" ? "FILE.~00" : "data.bin"})};
+    t.stdout_terminal = true;
+    const Outcome r = run(t);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("standard output is a terminal"));
+  }
+}
+
+// ---------------------------------------------------------------- -r
+
+// -r on a tree with a symbolic link and a FIFO in it: every regular file
+// below, the link and the FIFO passed over with a note (the FIFO never
+// opened, so never waited on); with -o the tree is kept below DIR/NAME, and
+// decrypt -r takes the files named *.~*.
+TEST_F(KrypsafeTool, RecursiveRunsSkipLinksAndSpecialFilesAndKeepTheTree) {
+  put("docs/top.txt", "top");
+  put("docs/sub/deeper/Long name.doc", random_bytes(70000, 1));
+  put("docs/sub/x", "x");
+  ASSERT_EQ(::symlink("top.txt", path("docs/link").c_str()), 0);
+  ASSERT_EQ(::mkfifo(path("docs/sub/fifo").c_str(), 0644), 0);
+
+  const Outcome e = keyed({"encrypt", "-r", "-o", "vault", "docs"});
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_THAT(e.err, HasSubstr("docs/link: a symbolic link: skipped\n"));
+  EXPECT_THAT(e.err, HasSubstr("docs/sub/fifo: not a regular file: skipped\n"));
+  EXPECT_EQ(tree("vault"), (std::set<std::string>{"docs/", "docs/TOP.~00", "docs/sub/", "docs/sub/X.~00",
+                                                  "docs/sub/deeper/",
+                                                  "docs/sub/deeper/" + encrypted_name("Long name.doc")}));
+  put("vault/docs/notes.txt", "not encrypted: not taken by decrypt -r");
+
+  const Outcome d = keyed({"decrypt", "-r", "-o", "back", "vault/docs"});
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(tree("back"), (std::set<std::string>{"docs/", "docs/top.txt", "docs/sub/", "docs/sub/x",
+                                                 "docs/sub/deeper/", "docs/sub/deeper/Long name.doc"}));
+  EXPECT_TRUE(get("back/docs/sub/deeper/Long name.doc") == get("docs/sub/deeper/Long name.doc"));
+
+  // Without -o, beside each file; -q says nothing.
+  const Outcome q = keyed({"encrypt", "-r", "-q", "docs"});
+  EXPECT_EQ(q.status, 0);
+  EXPECT_EQ(q.err, "");
+  EXPECT_TRUE(exists("docs/sub/X.~00"));
+  EXPECT_TRUE(exists("docs/TOP.~00"));
+}
+
+// ------------------------------------------------------------------ keys
+
+// The key from a file, a descriptor (also the first line of standard input
+// that carries the data), blanks at either end dropped as krf drops them,
+// UTF-8 converted to code page 437; refused on the command line, too short,
+// too long, with a character krf's key field lacks, or with no source and no
+// terminal -- each with status 2 and nothing done.
+TEST_F(KrypsafeTool, KeySources) {
+  put("data.txt", "some data");
+  ASSERT_EQ(keyed({"encrypt", "data.txt"}).status, 0);
+  auto decrypts_with = [&](const Start& s) {
+    fs::remove(path("data.txt"));
+    const Outcome r = run(s);
+    return r.status == 0 && get("data.txt") == "some data";
+  };
+  EXPECT_TRUE(decrypts_with(Start{{"decrypt", "--key-fd", "3", "DATA.~00"}, "", true, 3}));
+  EXPECT_TRUE(decrypts_with(Start{{"decrypt", "--key-fd=7", "DATA.~00"}, "", true, 7}));
+  std::ofstream(root_ + "/blanks") << "   Open Sesame  \r\nsecond line\n";
+  EXPECT_TRUE(decrypts_with(Start{{"decrypt", "--key-file", root_ + "/blanks", "DATA.~00"}}));
+
+  // The key on the first line of standard input, the data after it.
+  const Outcome in = run(Start{{"encrypt", "--key-fd", "0", "--stdout", "--name", "in.txt", "-"},
+                               std::string(kKey) + "\nthe data after the key", false});
+  ASSERT_EQ(in.status, 0) << in.err;
+  put("IN.~00", in.out);
+  ASSERT_EQ(keyed({"decrypt", "IN.~00"}).status, 0);
+  EXPECT_EQ(get("in.txt"), "the data after the key");
+
+  // A UTF-8 key is the key krf types in code page 437.
+  std::ofstream(root_ + "/utf8") << "Grüße, Señor\n";
+  put("u.txt", "under a UTF-8 key");
+  ASSERT_EQ(run({"encrypt", "--key-file", root_ + "/utf8", "u.txt"}).status, 0);
+  std::string header = get("U.~00").substr(0, kHeaderSize);
+  EncryptedFileHeader plain;
+  const HeaderCheck hc = check_header(reinterpret_cast<const uint8_t*>(header.data()), header.size(),
+                                      "Gr\x81\xE1" "e, Se\xA4or", plain);
+  EXPECT_TRUE(hc.key_ok && hc.crc_ok);
+
+  const std::set<std::string> before = tree();
+  std::ofstream(root_ + "/short") << "abcd\n";
+  std::ofstream(root_ + "/long") << std::string(41, 'k') << "\n";
+  std::ofstream(root_ + "/euro") << "price in €uros\n";
+  std::ofstream(root_ + "/tab") << "tab\tin key\n";
+  std::ofstream(root_ + "/empty");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"encrypt", "--key", "Open Sesame", "data.txt"}, "the key is never taken from the command line"},
+      {{"encrypt", "--key=Open Sesame", "data.txt"}, "the key is never taken from the command line"},
+      {{"decrypt", "-k", "Open Sesame", "DATA.~00"}, "the key is never taken from the command line"},
+      {{"decrypt", "-rK", "Open Sesame", "DATA.~00"}, "the key is never taken from the command line"},
+      {{"encrypt", "--key-file", root_ + "/short", "data.txt"}, "the key is too short: keys must be at least 5"},
+      {{"encrypt", "--key-file", root_ + "/long", "data.txt"}, "the key is too long: at most 40 characters"},
+      {{"encrypt", "--key-file", root_ + "/euro", "data.txt"}, "a character krf's key field does not take"},
+      {{"encrypt", "--key-file", root_ + "/tab", "data.txt"}, "a character krf's key field does not take"},
+      {{"encrypt", "--key-file", root_ + "/empty", "data.txt"}, "no key there"},
+      {{"encrypt", "--key-file", root_ + "/none", "data.txt"}, "No such file or directory"},
+      {{"encrypt", "--key-fd", "9", "data.txt"}, "--key-fd 9: Bad file descriptor"},
+      {{"encrypt", "data.txt"}, "no key given, and no terminal to ask for one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr(c.err));
+    EXPECT_THAT(r.err, Not(HasSubstr("Sesame")));
+    EXPECT_EQ(tree(), before);
+  }
+}
+
+// Mistakes on the command line: status 2, one line and the pointer to
+// --help, nothing done.
+TEST_F(KrypsafeTool, UsageErrorsDoNothing) {
+  put("a.txt", "a");
+  put("A.~00", "an old output");
+  const std::set<std::string> before = tree();
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"scramble", "a.txt"},
+      {"-r", "encrypt", "a.txt"},
+      {"encrypt"},
+      {"encrypt", "--frobnicate", "a.txt"},
+      {"encrypt", "-l", "5", "a.txt"},
+      {"encrypt", "-l"},
+      {"decrypt", "-l", "3", "A.~00"},
+      {"encrypt", "--force", "a.txt"},
+      {"check", "--wipe", "A.~00"},
+      {"check", "-o", "out", "A.~00"},
+      {"encrypt", "--keep-damaged", "a.txt"},
+      {"encrypt", "--stdout", "a.txt", "A.~00"},
+      {"encrypt", "--stdout", "-r", "a.txt"},
+      {"decrypt", "--stdout", "-o", "out", "A.~00"},
+      {"encrypt", "--name", "x.txt", "a.txt"},
+      {"encrypt", "--stdout", "-"},
+      {"encrypt", "--stdout", "--name", "../x", "-"},
+      {"encrypt", "-"},
+      {"decrypt", "--stdout", "-"},
+      {"encrypt", "--key-file", "k", "--key-fd", "3", "a.txt"},
+      {"encrypt", "--key-fd", "x", "a.txt"},
+      {"encrypt", "--wipe=yes", "a.txt"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, StartsWith("krypsafe: "));
+    EXPECT_THAT(r.err, HasSubstr("\nTry 'krypsafe --help' for more information.\n"));
+    EXPECT_EQ(tree(), before);
+  }
+  const Outcome no_dir = keyed({"encrypt", "-o", "no/such/dir", "a.txt"});
+  EXPECT_EQ(no_dir.status, 2);
+  EXPECT_EQ(no_dir.err, "krypsafe: -o no/such/dir: no such directory\n");
+}
+
+TEST_F(KrypsafeTool, HelpAndVersion) {
+  const Outcome h = run({"--help"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_THAT(h.out, StartsWith("Usage: krypsafe encrypt [-l LEVEL] [-o DIR] [-r] [--wipe] [-q] [KEY] FILE...\n"
+                                "       krypsafe encrypt --stdout --name NAME [-l LEVEL] [KEY] FILE|-\n"
+                                "       krypsafe decrypt [-o DIR] [-r] [--force] [--wipe] [--keep-damaged] [-q] "
+                                "[KEY] FILE...\n"
+                                "       krypsafe decrypt --stdout [--keep-damaged] [KEY] FILE\n"
+                                "       krypsafe check [-r] [-q] [KEY] FILE...\n"
+                                "       krypsafe --help | --version\n"));
+  EXPECT_EQ(run({"decrypt", "-r", "--help"}).out, h.out);
+  const Outcome v = run({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, version_text("krypsafe"));
+  EXPECT_EQ(v.err, "");
+}
+
+// ----------------------------------------------------------------- --wipe
+
+// --wipe: the source goes once its output is whole, after the passes the
+// configuration file in the current directory gives (3 without one, or
+// when it holds 0 or more than 99).  A hard-linked source is not wiped: it
+// and its other name are kept as they are, and the file fails.
+TEST_F(KrypsafeTool, WipeTakesTheSourceOnlyWhenItIsTheOnlyName) {
+  const std::string data = random_bytes(10000, 5);
+  auto config = [&](int passes) {
+    uint8_t image[kConfigRecordSize];
+    ConfigRecord r = builtin_config(true);
+    r.wipe_passes = uint8_t(passes);
+    config_to_bytes(r, image);
+    put("KRF.CNF", std::string(reinterpret_cast<char*>(image), sizeof image));
+  };
+  struct Case {
+    int passes;  // -1: no configuration file
+    const char* said;
+  } cases[] = {{-1, "3 passes"}, {1, "1 pass"}, {7, "7 passes"}, {0, "3 passes"}, {100, "3 passes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.passes);
+    fs::remove(path("KRF.CNF"));
+    if (c.passes >= 0) config(c.passes);
+    put("secret.txt", data);
+    const Outcome e = keyed({"encrypt", "--wipe", "secret.txt"});
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(e.err, std::string("secret.txt -> SECRET.~00\nsecret.txt: wiped (") + c.said + ")\n");
+    EXPECT_FALSE(exists("secret.txt"));
+    ASSERT_EQ(keyed({"decrypt", "--wipe", "SECRET.~00"}).status, 0);
+    EXPECT_FALSE(exists("SECRET.~00"));
+    EXPECT_TRUE(get("secret.txt") == data);
+    fs::remove(path("secret.txt"));
+  }
+
+  put("shared.txt", data);
+  ASSERT_EQ(::link(path("shared.txt").c_str(), path("other name.txt").c_str()), 0);
+  const Outcome linked = keyed({"encrypt", "--wipe", "shared.txt"});
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_THAT(linked.err, HasSubstr("krypsafe: shared.txt: encrypted into SHARED.~00, but not wiped: its data is "
+                                    "also under another name (a hard link)"));
+  EXPECT_TRUE(get("shared.txt") == data);
+  EXPECT_TRUE(get("other name.txt") == data);
+  EXPECT_TRUE(exists("SHARED.~00"));
+}
+
+// ------------------------------------------------------------ killed runs
+
+// Killed at any moment -- SIGTERM or SIGKILL, encrypting or decrypting --
+// no output and no hidden temporary stay; the program itself is run (its
+// output an unnamed file), and, in a child of this test, the same code on
+// hidden temporary names ended by SIGTERM, whose handler removes the name.
+TEST_F(KrypsafeTool, AKilledRunLeavesNothing) {
+  // A sparse source big enough that the run is still going when it is
+  // killed; for decrypting, a small file grown with zeros, gone through as
+  // damage with --keep-damaged.
+  put("work/big.bin", "");
+  ASSERT_EQ(::truncate(path("work/big.bin").c_str(), off_t(4) << 30), 0);
+  put("work/small.txt", random_bytes(5000, 2));
+  ASSERT_EQ(keyed({"encrypt", "work/small.txt"}).status, 0);
+  ASSERT_EQ(::truncate(path("work/SMALL.~00").c_str(), off_t(4) << 30), 0);
+  fs::remove(path("work/small.txt"));
+  ::mkdir(path("out").c_str(), 0755);
+  const std::set<std::string> before = tree();
+
+  // The output the process has open with data in it, by its descriptor links.
+  auto writing = [&](pid_t pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fds, ec)) {
+      const std::string target = fs::read_symlink(e.path(), ec).string();
+      if (ec || target.rfind(path("out") + "/", 0) != 0) continue;
+      struct stat st {};
+      if (::stat(e.path().c_str(), &st) == 0 && st.st_size > (1 << 20)) return true;
+    }
+    return false;
+  };
+  const std::vector<std::string> runs[] = {
+      with_key({"encrypt", "-o", "out", "work/big.bin"}),
+      with_key({"decrypt", "--keep-damaged", "-o", "out", "work/SMALL.~00"}),
+  };
+  for (const auto& args : runs) {
+    for (int sig : {SIGTERM, SIGKILL, 0}) {
+      SCOPED_TRACE(args[3] + (sig == SIGKILL ? " SIGKILL" : sig == SIGTERM ? " SIGTERM" : " SIGTERM, hidden name"));
+      pid_t pid;
+      if (sig != 0) {
+        pid = spawn(Start{args});
+      } else {
+        pid = ::fork();
+        if (pid == 0) {
+          ::setsid();
+          const int null = ::open("/dev/null", O_RDWR);
+          ::dup2(null, 1);
+          ::dup2(null, 2);
+          if (::chdir(dir_.c_str()) != 0) _exit(127);
+          ::alarm(120);
+          pending_files_use_hidden_names(true);
+          install_signal_handlers();
+          std::vector<const char*> argv{"krypsafe"};
+          for (const auto& a : args) argv.push_back(a.c_str());
+          _exit(krypsafe_main(int(argv.size()), argv.data()));
+        }
+      }
+      ASSERT_GT(pid, 0);
+      bool caught = false;
+      int ws = 0;
+      for (int i = 0; i < 1200000 && !caught; ++i) {
+        if (::waitpid(pid, &ws, WNOHANG) == pid) break;
+        if (writing(pid)) {
+          ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+          caught = true;
+        } else {
+          ::usleep(100);
+        }
+      }
+      ASSERT_TRUE(caught) << "the run ended before it could be stopped";
+      const int end = sig == 0 ? SIGTERM : sig;
+      EXPECT_EQ(::kill(pid, end), 0);
+      if (end != SIGKILL) ::kill(pid, SIGCONT);
+      ASSERT_EQ(::waitpid(pid, &ws, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(ws));
+      EXPECT_EQ(WTERMSIG(ws), end);
+      EXPECT_EQ(tree(), before);
+      EXPECT_EQ(tree("out"), std::set<std::string>{});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace krf::cli

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# krypsafe in a real terminal (tmux at 80x25):
+# 1. No key option: the key is asked for twice on the terminal and never
+#    shown; the output decrypts with the key typed, also typed on --key-fd 0
+#    when that is the terminal.  Two different keys: status 2 and nothing
+#    written.
+# 2. A file that takes more than a second shows the progress line on
+#    standard error, and the line is gone when the file is done.
+# 3. SIGTERM while the key is asked for: the shell gets a terminal that
+#    echoes again.
+# 4. decrypt --stdout to the terminal: refused, status 2.
+krypsafe="$1"
+. "$(dirname "$0")/krf_lib.sh"
+mkdir "$tmp/work"
+printf 'Typed Key 42\n' > "$tmp/key"
+printf 'a small file\n' > "$tmp/work/small.txt"
+# Sparse: quick to make, and still a few seconds of DES+CBC.
+truncate -s 600M "$tmp/work/big.bin"
+only_files() {
+  [ "$(ls -A "$tmp/work" | sort | tr '\n' ' ')" = "$(printf '%s\n' "$@" | sort | tr '\n' ' ')" ] ||
+    fail "the directory holds: $(ls -A "$tmp/work" | tr '\n' ' '), expected: $*"
+}
+run() { tm send-keys -t t "clear; $*; echo \"status=\$?\"" Enter; }
+start_shell
+
+# ---- 1. The key typed twice, never shown.
+run "$krypsafe encrypt small.txt"
+wait_for "Key (5 to 40 characters):"
+tm send-keys -t t -l "Typed Key 42"
+tm send-keys -t t Enter
+wait_for "The same key again:"
+tm send-keys -t t -l "Typed Key 42"
+tm send-keys -t t Enter
+wait_for "status=0"
+shows "small.txt -> SMALL.~00" || fail "no line for the file encrypted"
+shows "Typed Key" && fail "the key typed was shown"
+"$krypsafe" decrypt --key-file "$tmp/key" -o "$tmp/back" "$tmp/work/SMALL.~00" 2>/dev/null ||
+  fail "the output does not decrypt with the key typed"
+cmp -s "$tmp/back/small.txt" "$tmp/work/small.txt" || fail "the file came back different"
+
+# --key-fd 0 on the terminal: asked for, without echo, all the same.
+run "$krypsafe decrypt --key-fd 0 -o $tmp/fd SMALL.~00"
+wait_for "Key (5 to 40 characters):"
+tm send-keys -t t -l "Typed Key 42"
+tm send-keys -t t Enter
+wait_for "status=0"
+shows "Typed Key" && fail "the key typed on --key-fd 0 was shown"
+cmp -s "$tmp/fd/small.txt" "$tmp/work/small.txt" || fail "--key-fd 0 on the terminal gave another file"
+
+run "$krypsafe encrypt small.txt"
+wait_for "Key (5 to 40 characters):"
+tm send-keys -t t -l "Typed Key 42"
+tm send-keys -t t Enter
+wait_for "The same key again:"
+tm send-keys -t t -l "Typed Key 43"
+tm send-keys -t t Enter
+wait_for "status=2"
+shows "krypsafe: the two keys typed differ: nothing done" || fail "no line saying the keys differ"
+only_files small.txt SMALL.~00 big.bin
+
+# ---- 2. The progress line, then gone.
+run "$krypsafe encrypt -l 3 --key-file $tmp/key big.bin"
+wait_for "MB/s"
+shows "big.bin [" || fail "the progress line does not name the file"
+wait_for "status=0"
+shows "big.bin -> BIG.~00" || fail "no line for the file encrypted"
+shows "MB/s" && fail "the progress line stayed on the screen"
+rm -f "$tmp/work/BIG.~00"
+
+# ---- 3. SIGTERM at the question: the terminal echoes again.
+run "$krypsafe decrypt SMALL.~00"
+wait_for "Key (5 to 40 characters):"
+pid=$(pgrep -P "$(pane '#{pane_pid}')" -x krypsafe)
+[ -n "$pid" ] || fail "no krypsafe process under the pane's shell"
+kill -TERM "$pid"
+wait_for "status=143"
+tm send-keys -t t "echo back-\$((40 + 2))" Enter
+wait_for "back-42"
+wait_for 'sh$ echo back-$((40 + 2))'
+only_files small.txt SMALL.~00 big.bin
+
+# ---- 4. No binary data on the terminal.
+run "$krypsafe decrypt --stdout --key-file $tmp/key SMALL.~00"
+wait_for "status=2"
+shows "standard output is a terminal" || fail "no refusal to write to the terminal"
+echo ok
