@@ -17,9 +17,14 @@
 
 namespace krf {
 
-// Sixteen 48-bit round keys in the order the block function applies them.
+// Sixteen 48-bit round keys in the order the block function applies them,
+// and the same keys bit by bit as all-zero or all-one words (bits[r][0] the
+// most significant of k[r]) for the bit-sliced form, which XORs them into
+// whole vectors.  set_block_key fills both; a table whose k was filled by
+// hand gets its bits from expand_round_keys.
 struct RoundKeys {
   uint64_t k[16] = {};
+  alignas(64) uint64_t bits[16][48] = {};
 };
 
 constexpr int kEncipher = 0;
@@ -28,6 +33,9 @@ constexpr int kDecipher = 1;
 // Fills the table from the 8-byte block key: direction kEncipher (0) gives
 // round keys 0..15, kDecipher (1) the same keys in reverse order.
 void set_block_key(RoundKeys& table, const uint8_t key[8], int direction);
+
+// Fills table.bits from table.k.
+void expand_round_keys(RoundKeys& table);
 
 // The block function on one 8-byte block, in place.
 void block_crypt(const RoundKeys& table, uint8_t block[8]);

@@ -1,17 +1,37 @@
 #!/usr/bin/env python3
 """Writes des_sboxes.inc: the eight DES S-boxes as straight-line logic for the
-bit-sliced block function.
+bit-sliced block function, in two forms.
 
-Each S-box output bit is a function of the six input bits.  For every S-box
-the script builds a shared, reduced decision diagram of its four outputs over
-each of the 720 orders of the inputs and keeps the cheapest order; each
-diagram node becomes one multiplexer (or a cheaper gate when a child is a
-constant, a literal's complement or the other child's complement).  The
-emitted code is checked here against the tables before it is written.
+Each S-box output bit is a function of the six input bits (a 64-bit truth
+table here).
 
-Run:  python3 cipher/gen_des_sboxes.py > cipher/des_sboxes.inc
+des_sN, for vectors with two-input logic: the script builds a shared, reduced
+decision diagram of the four outputs over each of the 720 orders of the
+inputs and keeps the cheapest order; each diagram node becomes one
+multiplexer (or a cheaper gate when a child is a constant, a literal's
+complement or the other child's complement).
+
+des_lut_sN, for vectors with a three-input logic instruction (any function
+of three vectors, given as its 8-bit truth table): a search that keeps a
+pool of the signals built so far.  A target function only has to be right
+on a care set.  For a target it tries, in order: a signal of the pool equal
+to it or to its complement on the care set; one gate over any three pool
+signals; else a split on the selector (an input or a pool signal) that
+leaves the halves cheapest, each half solved on its own half of the care
+set and joined by one multiplexer gate.  Ties are broken by a seeded random
+choice; every S-box is built RUNS times with seeds 0..RUNS-1 and the fewest
+gates kept, so the output is the same on every run.  An output gate with at
+most two inputs that nothing else uses is merged with the XOR into the
+output.
+
+Both forms are checked here against the tables before anything is written.
+
+Run:  python3 cipher/gen_des_sboxes.py [RUNS] > cipher/des_sboxes.inc
+      (RUNS defaults to 60; a few minutes on two cores)
 """
 import itertools
+import multiprocessing
+import random
 import re
 import sys
 
@@ -163,12 +183,249 @@ def check(b, names, outs):
         assert env[nm] == t, "S-box circuit does not match its table"
 
 
+# ---- three-input logic form -------------------------------------------------
+
+
+def lut_eval(imm, a, b, c):
+    """lut(a, b, c): bit m of imm, m = 4a + 2b + c, at every position."""
+    r = 0
+    for m in range(8):
+        if (imm >> m) & 1:
+            r |= (a if m & 4 else ONES ^ a) & (b if m & 2 else ONES ^ b) & (c if m & 1 else ONES ^ c)
+    return r
+
+
+def fit3(f, care, a, b, c):
+    """The truth table of a gate over a, b, c equal to f on care, or None.
+    Input patterns that never occur on care give 0."""
+    imm = 0
+    f1 = f & care
+    f0 = (ONES ^ f) & care
+    for m in range(8):
+        sel = (a if m & 4 else ONES ^ a) & (b if m & 2 else ONES ^ b) & (c if m & 1 else ONES ^ c)
+        if f1 & sel and f0 & sel:
+            return None
+        if f1 & sel:
+            imm |= 1 << m
+    return imm
+
+
+class LutCircuit:
+    """Signals 0..5 are the inputs a1..a6; each later one is a gate."""
+
+    def __init__(self):
+        self.tt = list(VARS)
+        self.gates = [None] * 6  # (imm, i, j, k)
+
+    def add(self, imm, i, j, k):
+        self.tt.append(lut_eval(imm, self.tt[i], self.tt[j], self.tt[k]))
+        self.gates.append((imm, i, j, k))
+        return len(self.tt) - 1
+
+    def copy(self):
+        c = LutCircuit()
+        c.tt = list(self.tt)
+        c.gates = list(self.gates)
+        return c
+
+
+def pool_match(c, f, care):
+    nf = ONES ^ f
+    for i, s in enumerate(c.tt):
+        if (s ^ f) & care == 0 or (s ^ nf) & care == 0:
+            return i
+    return None
+
+
+def one_gate(c, f, care, rng):
+    """Adds one gate over pool signals equal to f on care, if there is one."""
+    tt = c.tt
+    n = len(tt)
+    f1 = f & care
+    f0 = (ONES ^ f) & care
+    pairs = [(i, j) for i in range(n) for j in range(i + 1, n)]
+    rng.shuffle(pairs)
+    for i, j in pairs:
+        a, b = tt[i], tt[j]
+        bad = []
+        for region in (a & b, a & (ONES ^ b), (ONES ^ a) & b, (ONES ^ a) & (ONES ^ b)):
+            if f1 & region and f0 & region:
+                bad.append(care & region)
+        if not bad:
+            return c.add(fit3(f, care, a, b, b), i, j, j)
+        for k in range(n):
+            if k == i or k == j:
+                continue
+            x = tt[k]
+            for region in bad:
+                d = (x ^ f) & region
+                if d and d != region:
+                    break
+            else:
+                return c.add(fit3(f, care, a, b, x), i, j, k)
+    return None
+
+
+def lut_solve(c, f, care, rng):
+    """A signal equal to f or its complement on care, adding gates as needed."""
+    m = pool_match(c, f, care)
+    if m is not None:
+        return m
+    g = one_gate(c, f, care, rng)
+    if g is not None:
+        return g
+    scored = []
+    for v in range(6):
+        x = c.tt[v]
+        if care & x == 0 or care & (ONES ^ x) == 0:
+            continue
+        score = 0
+        for half in (care & (ONES ^ x), care & x):
+            if pool_match(c, f, half) is not None:
+                continue
+            score += 1 if one_gate(c.copy(), f, half, rng) is not None else 3
+        scored.append((score + 2.5 * rng.random(), v))
+    v = min(scored)[1]
+    x = c.tt[v]
+    lo = lut_solve(c, f, care & (ONES ^ x), rng)
+    hi = lut_solve(c, f, care & x, rng)
+    return c.add(fit3(f, care, x, c.tt[lo], c.tt[hi]), v, lo, hi)
+
+
+def lut_build(box, seed):
+    rng = random.Random(seed * 8 + box)
+    outs = outputs(box)
+    c = LutCircuit()
+    order = list(range(4))
+    rng.shuffle(order)
+    res = [None] * 4
+    for o in order:
+        res[o] = lut_solve(c, outs[o], ONES, rng)
+    return c, res
+
+
+def lut_cost(c, res):
+    """Gates plus the XORs into the outputs, after merging (see lut_program)."""
+    return len(lut_program(c, res)[0]) + 4 - len([1 for o in lut_program(c, res)[1] if o[0] == "merged"])
+
+
+def lut_program(c, res):
+    """Live gates in order, and per output either ("xor", signal) or
+    ("merged", imm, p, q): o = lut(o, p, q)."""
+    uses = {}
+    for idx in range(6, len(c.tt)):
+        _, i, j, k = c.gates[idx]
+        for s in {i, j, k}:
+            uses[s] = uses.get(s, 0) + 1
+    for s in res:
+        uses[s] = uses.get(s, 0) + 1
+    outs = []
+    merged = set()
+    for n, s in enumerate(res):
+        imm, i, j, k = c.gates[s] if s >= 6 else (None, 0, 0, 0)
+        if s >= 6 and uses[s] == 1:
+            # which of its three inputs the gate really reads
+            live = [pos for pos, bit in ((0, 4), (1, 2), (2, 1))
+                    if any(((imm >> m) & 1) != ((imm >> (m ^ bit)) & 1) for m in range(8))]
+            ins = [(i, j, k)[pos] for pos in live]
+            if len(set(ins)) <= 2:
+                p, q = (ins + ins + [ins[0] if ins else 0])[:2] if ins else (0, 0)
+                if len(set(ins)) == 2:
+                    p, q = sorted(set(ins))
+                else:
+                    p = q = ins[0] if ins else 0
+                tp, tq = c.tt[p], c.tt[q]
+                t = c.tt[s]
+                new = 0
+                for m in range(8):
+                    ov, pv, qv = (m >> 2) & 1, (m >> 1) & 1, m & 1
+                    sel = (tp if pv else ONES ^ tp) & (tq if qv else ONES ^ tq)
+                    if sel == 0:
+                        continue
+                    tv = 1 if t & sel else 0
+                    if ov ^ tv:
+                        new |= 1 << m
+                outs.append(("merged", new, p, q))
+                merged.add(s)
+                continue
+        outs.append(("xor", s))
+    live = set()
+    stack = [o[1] for o in outs if o[0] == "xor"] + [x for o in outs if o[0] == "merged" for x in o[2:]]
+    while stack:
+        s = stack.pop()
+        if s < 6 or s in live:
+            continue
+        live.add(s)
+        stack.extend(c.gates[s][1:])
+    order = [s for s in range(6, len(c.tt)) if s in live]
+    return order, outs
+
+
+def lut_best(args):
+    box, runs = args
+    best = None
+    for seed in range(runs):
+        c, res = lut_build(box, seed)
+        cost = lut_cost(c, res)
+        if best is None or cost < best[0]:
+            best = (cost, c, res)
+    return best
+
+
+def lut_check(c, order, outs, want):
+    val = {v: VARS[v] for v in range(6)}
+    for s in order:
+        imm, i, j, k = c.gates[s]
+        val[s] = lut_eval(imm, val[i], val[j], val[k])
+    for o, t in zip(outs, want):
+        if o[0] == "xor":
+            ok = val[o[1]] in (t, ONES ^ t)
+        else:
+            _, imm, p, q = o
+            ok = lut_eval(imm, 0, val[p], val[q]) == t and lut_eval(imm, ONES, val[p], val[q]) == ONES ^ t
+        assert ok, "S-box circuit does not match its table"
+
+
+def lut_name(s):
+    return "a%d" % (s + 1) if s < 6 else "t%d" % s
+
+
+def write_lut(out, box, cost, c, res):
+    order, outs = lut_program(c, res)
+    want = outputs(box)
+    lut_check(c, order, outs, want)
+    out.write("\n// %d three-input gates, including the XORs into the outputs\n" % cost)
+    out.write("template <class O, class V = typename O::V>\n")
+    out.write("KRF_SLICE_INLINE void des_lut_s%d(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4) {\n"
+              % (box + 1))
+    for s in order:
+        imm, i, j, k = c.gates[s]
+        out.write("  const V %s = O::template lut<0x%02X>(%s, %s, %s);\n"
+                  % (lut_name(s), imm, lut_name(i), lut_name(j), lut_name(k)))
+    for n, (o, t) in enumerate(zip(outs, want)):
+        if o[0] == "xor":
+            s = o[1]
+            if c.tt[s] == t:
+                out.write("  o%d ^= %s;\n" % (n + 1, lut_name(s)))
+            else:
+                out.write("  o%d = O::template lut<0x81>(o%d, %s, %s);\n" % (n + 1, n + 1, lut_name(s), lut_name(s)))
+        else:
+            _, imm, p, q = o
+            out.write("  o%d = O::template lut<0x%02X>(o%d, %s, %s);\n" % (n + 1, imm, n + 1, lut_name(p), lut_name(q)))
+    out.write("}\n")
+
+
 def main():
+    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 60
+    with multiprocessing.Pool() as pool:
+        luts = pool.map(lut_best, [(box, runs) for box in range(8)])
     out = sys.stdout
-    out.write("// Generated by cipher/gen_des_sboxes.py; do not edit by hand.\n")
+    out.write("// Generated by cipher/gen_des_sboxes.py (%d runs); do not edit by hand.\n" % runs)
     out.write("// des_sN(a1..a6, o1..o4): XORs the four output bits of S-box N (o1 the\n")
     out.write("// most significant) for the six input bits a1..a6 (a1 and a6 pick the row)\n")
-    out.write("// into o1..o4, for every bit position of the vectors at once.\n")
+    out.write("// into o1..o4, for every bit position of the vectors at once.  des_lut_sN\n")
+    out.write("// does the same with O::lut<imm>(x, y, z), the function of three vectors\n")
+    out.write("// whose truth table is imm (bit 4x + 2y + z).\n")
     total = 0
     for box in range(8):
         b, names = best(box)
@@ -176,7 +433,8 @@ def main():
         total += b.cost
         out.write("\n// %d gates\n" % b.cost)
         out.write("template <class V>\n")
-        out.write("inline void des_s%d(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4) {\n" % (box + 1))
+        out.write("KRF_SLICE_INLINE void des_s%d(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4) {\n"
+                  % (box + 1))
         out.write("  [[maybe_unused]] const V zero = a1 ^ a1;\n")
         out.write("  [[maybe_unused]] const V ones = ~zero;\n")
         for nm, expr, _ in b.lines:
@@ -184,7 +442,26 @@ def main():
         for i, nm in enumerate(names):
             out.write("  o%d ^= %s;\n" % (i + 1, nm))
         out.write("}\n")
-    sys.stderr.write("total gates: %d\n" % total)
+    lut_total = 0
+    for box in range(8):
+        cost, c, res = luts[box]
+        lut_total += cost
+        write_lut(out, box, cost, c, res)
+    for form, prefix, params in (("V", "des_s", "class V"), ("O", "des_lut_s", "class O, class V = typename O::V")):
+        name = "des_sbox" if form == "V" else "des_lut_sbox"
+        out.write("\ntemplate <%s, int N>\n" % params.replace(", class V = typename O::V", ""))
+        if form == "O":
+            out.write("KRF_SLICE_INLINE void %s(typename O::V a1, typename O::V a2, typename O::V a3, typename O::V a4,\n"
+                      "                             typename O::V a5, typename O::V a6, typename O::V& o1, typename O::V& o2,\n"
+                      "                             typename O::V& o3, typename O::V& o4) {\n" % name)
+        else:
+            out.write("KRF_SLICE_INLINE void %s(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4) {\n"
+                      % name)
+        for box in range(8):
+            call = "%s%d%s(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);" % (prefix, box + 1, "<O>" if form == "O" else "")
+            out.write("  %sif constexpr (N == %d) %s\n" % ("" if box == 0 else "else ", box + 1, call))
+        out.write("}\n")
+    sys.stderr.write("total gates: %d two-input form, %d three-input form\n" % (total, lut_total))
 
 
 if __name__ == "__main__":
