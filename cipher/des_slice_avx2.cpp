@@ -24,12 +24,9 @@ struct Ops {
   static V sll(V v) {
     return _mm256_slli_epi64(v, J);
   }
-  static void transpose(V* x);
 };
 
 #include "cipher/des_slice_kernel.inc"
-
-void Ops::transpose(V* x) { swap_transpose<Ops>(x); }
 
 }  // namespace
 
