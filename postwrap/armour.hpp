@@ -67,6 +67,18 @@ void encode_data_lines(const uint8_t* in, size_t lines, uint8_t* out);
 // Decodes the 60 characters of a data line (bytes 4..63) into 45 bytes.
 void decode_data_chars(const uint8_t* chars60, uint8_t* out45);
 
+// decode_data_chars and data_line_crc in one pass: decodes the 60
+// characters into 45 bytes and returns the CRC the line should carry.
+uint16_t decode_data_line(const uint8_t* chars60, uint8_t* out45);
+
+// Where the processor has them (AVX-512 with VBMI and carry-less
+// multiplication), encode_data_lines and decode_data_line use vector forms
+// of the same work; the plain forms stay for other processors and for the
+// tests, which hold the two against each other.
+bool line_vectors_available();
+void encode_data_lines_plain(const uint8_t* in, size_t lines, uint8_t* out);
+uint16_t decode_data_line_plain(const uint8_t* chars60, uint8_t* out45);
+
 // The CRC a data line should carry, over its 60 characters and CR LF as sent.
 uint16_t data_line_crc(const uint8_t* chars60);
 

@@ -435,14 +435,13 @@ int decode(Out& o, const char* s, const char* t) {
       std::memset(out, 0, kBytesPerLine);
     } else {
       const uint8_t* c = line.chars;
-      uint16_t stored = parse_hex4(c);
-      uint16_t computed = line.crlf ? crc16_arc(c + 4, 62) : data_line_crc(c + 4);
+      const uint16_t stored = parse_hex4(c);
+      const uint16_t computed = decode_data_line(c + 4, out);  // the CRC over the characters and CR LF
       if (stored != computed) {
         say(o, "\n\n Error in line --> file CRC=%04x current CRC=%04x", stored, computed);
         say(o, "\n Continuing to decode email.  Please correct problem!\n");
         damaged = true;
       }
-      decode_data_chars(c + 4, out);
     }
     if (lines == expected) std::memcpy(last, out, kBytesPerLine);
     dst.commit(kBytesPerLine);

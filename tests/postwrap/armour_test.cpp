@@ -129,6 +129,32 @@ TEST(ArmourData, BlankAndBackquoteBothMeanZero) {
   for (uint8_t b : out) ASSERT_EQ(b, 0);
 }
 
+// The vector coders against the plain ones on the same random input: lines
+// encoded from random bytes, and lines of arbitrary bytes decoded (any byte
+// counts for its low six bits after taking 32).  The plain forms are checked
+// against the reference above.
+TEST(ArmourData, VectorCodersMatchThePlainOnes) {
+  if (!line_vectors_available()) GTEST_SKIP() << "no vector line coders on this processor";
+  std::mt19937 rng(4545);
+  constexpr size_t kLines = 2000;
+  std::vector<uint8_t> in(45 * kLines + 19);  // the last line ends short of the buffer's end
+  for (auto& b : in) b = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> plain(66 * kLines), vector(66 * kLines);
+  for (size_t first : {size_t(0), size_t(19)}) {
+    encode_data_lines_plain(in.data() + first, kLines, plain.data());
+    encode_data_lines(in.data() + first, kLines, vector.data());
+    ASSERT_EQ(plain, vector) << "from byte " << first;
+  }
+  std::vector<uint8_t> chars(60 * kLines);
+  for (auto& c : chars) c = static_cast<uint8_t>(rng());
+  for (size_t l = 0; l < kLines; ++l) {
+    const uint8_t* c = l + 1 < kLines ? chars.data() + 60 * l : chars.data() + chars.size() - 60;
+    uint8_t a[45], b[45];
+    ASSERT_EQ(decode_data_line(c, a), decode_data_line_plain(c, b)) << "line " << l;
+    ASSERT_EQ(0, std::memcmp(a, b, 45)) << "line " << l;
+  }
+}
+
 TEST(ArmourNames, HeaderNameForHostNames) {
   struct Case {
     const char* host;
