@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdarg>
 #include <cstdint>
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/crc16.hpp"
@@ -155,24 +158,40 @@ bool path_exists(const char* path) {
 // takes the destination's name only when it is complete and on the disk, and
 // never replaces a file that appeared meanwhile.  The destructor discards an
 // unfinished output.
+//
+// Blocks are filled in one buffer while a second thread writes the other, so
+// the encoding and the kernel's copying into the file overlap; flush() and
+// publish() wait until everything handed over is written.
 class Output {
  public:
   // `capacity`: the block size, at least the largest single space() asked.
-  explicit Output(size_t capacity) : buf_(capacity) {}
+  explicit Output(size_t capacity) : cap_(capacity), buf_{std::vector<uint8_t>(capacity), {}} {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
+  ~Output() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+      }
+      cv_.notify_all();
+      thread_.join();
+    }
+  }
 
   // 0, or the errno of the failure (EEXIST: the name is taken).
   int create(const std::string& destination) { return krf::pending_begin(file_, destination, false); }
 
   // Room for n more bytes in the block buffer; n at most one block.
   uint8_t* space(size_t n) {
-    if (used_ + n > buf_.size() && !flush()) used_ = 0;
-    return buf_.data() + used_;
+    if (used_ + n > cap_ && !hand_over()) used_ = 0;
+    return buf_[cur_].data() + used_;
   }
   void commit(size_t n) { used_ += n; }
+  // Writes everything committed so far and waits until it is written.
   bool flush() {
-    if (ok_ && used_ > 0 && !write_full(file_.fd, buf_.data(), used_)) ok_ = false;
+    wait_idle();
+    if (ok_ && used_ > 0 && !write_full(file_.fd, buf_[cur_].data(), used_)) ok_ = false;
     used_ = 0;
     return ok_;
   }
@@ -193,10 +212,66 @@ class Output {
   }
 
  private:
+  // Gives the filled buffer to the writer and goes on in the other one.
+  bool hand_over() {
+    wait_idle();
+    if (ok_ && used_ > 0) {
+      if (!thread_.joinable()) {
+        buf_[1].resize(cap_);
+        thread_ = std::thread([this] { write_loop(); });
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = buf_[cur_].data();
+        job_size_ = used_;
+      }
+      cv_.notify_all();
+      cur_ ^= 1;
+    }
+    used_ = 0;
+    return ok_;
+  }
+  void wait_idle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return job_ == nullptr; });
+    if (!write_ok_) ok_ = false;
+  }
+  void write_loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [this] { return job_ != nullptr || stop_; });
+      if (job_ == nullptr) return;
+      const uint8_t* data = job_;
+      const size_t n = job_size_;
+      lock.unlock();
+      const bool written = write_full(file_.fd, data, n);
+#ifdef SYNC_FILE_RANGE_WRITE
+      // Start the block on its way to the disk now, so that the flush
+      // before the name is given waits for little more than the last blocks.
+      if (written) ::sync_file_range(file_.fd, static_cast<off_t>(written_), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#endif
+      written_ += n;
+      lock.lock();
+      if (!written) write_ok_ = false;
+      job_ = nullptr;
+      cv_.notify_all();
+    }
+  }
+
   PendingFile file_;
-  std::vector<uint8_t> buf_;
+  size_t cap_;
+  std::vector<uint8_t> buf_[2];
+  int cur_ = 0;
   size_t used_ = 0;
   bool ok_ = true;
+  // Shared with the writer thread, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::thread thread_;
+  const uint8_t* job_ = nullptr;
+  size_t job_size_ = 0;
+  uint64_t written_ = 0;  // the writer's own: bytes it has written
+  bool write_ok_ = true, stop_ = false;
 };
 
 // Reports a failed publish; returns 0 for the exit status.
