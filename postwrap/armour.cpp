@@ -276,6 +276,12 @@ void format_header_line(const ArmourHeader& h, uint8_t* line) {
     line[i] = static_cast<uint8_t>('0' + v % 10);
     v /= 10;
   }
+  if (h.has_check) {
+    char digits[2 * krf::kWholeCheckSize + 1];
+    krf::whole_check_hex(h.check, digits);
+    line[kCheckOffset] = kCheckMark;
+    std::memcpy(line + kCheckOffset + 1, digits, 2 * krf::kWholeCheckSize);
+  }
   line[64] = '\r';
   line[65] = '\n';
   put_hex4(line, crc16_arc(line + 4, 60));
@@ -299,6 +305,19 @@ HeaderCheck parse_header_line(const uint8_t* chars, ArmourHeader& h, uint16_t& s
   h.name.assign(field);
   h.stamp = DosStamp{parse_hex4(chars + 23), parse_hex4(chars + 27)};
   h.length = length;
+  h.has_check = false;
+  h.check = {};
+  if (chars[kCheckOffset] == kCheckMark) {
+    const uint8_t* d = chars + kCheckOffset + 1;
+    bool digits = true;
+    for (size_t i = 0; i < 2 * krf::kWholeCheckSize; ++i)
+      digits = digits && ((d[i] >= '0' && d[i] <= '9') || (d[i] >= 'a' && d[i] <= 'f'));
+    if (digits) {
+      h.has_check = true;
+      for (size_t i = 0; i < krf::kWholeCheckSize; ++i)
+        h.check[i] = static_cast<uint8_t>(hex_value(d[2 * i]) << 4 | hex_value(d[2 * i + 1]));
+    }
+  }
   return HeaderCheck::ok;
 }
 

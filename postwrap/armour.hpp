@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/dos_time.hpp"
+#include "common/whole_check.hpp"
 
 namespace postwrap {
 
@@ -22,10 +23,18 @@ inline constexpr size_t kNameField = 12;      // header bytes 11..22
 inline constexpr uint64_t kMaxLength = 999999999999ULL;  // 12 decimal digits
 inline constexpr char kMarker[] = "Pwrap01";
 
+// The header's padding (bytes 43..63, '/' in a text written without it)
+// carries the whole-file check of the source bytes: kCheckMark at byte 43,
+// then its 16 lower-case hexadecimal digits, then '/'.
+inline constexpr size_t kCheckOffset = 43;
+inline constexpr char kCheckMark = 'W';
+
 struct ArmourHeader {
   std::string name;  // as stored: at most 12 bytes, no '/'
   DosStamp stamp;
   uint64_t length = 0;
+  bool has_check = false;     // false: the padding holds no check (all '/')
+  krf::WholeCheckValue check{};
 };
 
 // Number of data lines for a source of `length` bytes: one per 45 bytes, and
@@ -53,7 +62,9 @@ enum class HeaderCheck { ok, not_armour, bad_crc };
 // the two values.  The name is bytes 11..22 up to the first '/', with blanks
 // at either end removed; date and time are hexadecimal in either case, a
 // character that is no hexadecimal digit counting as 0; the length must be
-// 12 decimal digits.
+// 12 decimal digits.  The whole-file check is read when the padding holds
+// the mark and 16 lower-case hexadecimal digits; any other padding reads as
+// a header without one.
 HeaderCheck parse_header_line(const uint8_t* chars, ArmourHeader& header, uint16_t& stored_crc,
                               uint16_t& computed_crc);
 

@@ -23,6 +23,7 @@
 #include "common/file_io.hpp"
 #include "common/file_names.hpp"
 #include "common/pending_file.hpp"
+#include "common/whole_check.hpp"
 #include "postwrap/armour.hpp"
 
 namespace postwrap {
@@ -182,6 +183,13 @@ class Output {
   // 0, or the errno of the failure (EEXIST: the name is taken).
   int create(const std::string& destination) { return krf::pending_begin(file_, destination, false); }
 
+  // Adds the first `limit` bytes of the output to `check` as they are
+  // written.
+  void check_first(krf::WholeCheck* check, uint64_t limit) {
+    check_ = check;
+    check_left_ = limit;
+  }
+
   // Room for n more bytes in the block buffer; n at most one block.
   uint8_t* space(size_t n) {
     if (used_ + n > cap_ && !hand_over()) used_ = 0;
@@ -191,6 +199,7 @@ class Output {
   // Writes everything committed so far and waits until it is written.
   bool flush() {
     wait_idle();
+    add_to_check();
     if (ok_ && used_ > 0 && !write_full(file_.fd, buf_[cur_].data(), used_)) ok_ = false;
     used_ = 0;
     return ok_;
@@ -215,6 +224,7 @@ class Output {
   // Gives the filled buffer to the writer and goes on in the other one.
   bool hand_over() {
     wait_idle();
+    add_to_check();
     if (ok_ && used_ > 0) {
       if (!thread_.joinable()) {
         buf_[1].resize(cap_);
@@ -230,6 +240,12 @@ class Output {
     }
     used_ = 0;
     return ok_;
+  }
+  void add_to_check() {
+    if (check_ == nullptr || check_left_ == 0) return;
+    const size_t n = used_ < check_left_ ? used_ : static_cast<size_t>(check_left_);
+    check_->add(buf_[cur_].data(), n);
+    check_left_ -= n;
   }
   void wait_idle() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -264,6 +280,8 @@ class Output {
   int cur_ = 0;
   size_t used_ = 0;
   bool ok_ = true;
+  krf::WholeCheck* check_ = nullptr;
+  uint64_t check_left_ = 0;
   // Shared with the writer thread, under mutex_.
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -441,8 +459,12 @@ int encode(Out& o, const char* s, const char* t) {
   say(o, "\n\n Source: %s (%llu bytes)", s, ull(src.size));
   say(o, "\n Destination: %s", t);
 
+  // The header goes first without the whole-file check, and is written
+  // again with it when the source has been read (the output has no name
+  // until then).
   format_header_line(h, dst.space(kLineBytes));
   dst.commit(kLineBytes);
+  krf::WholeCheck whole;
 
   // Exactly the length the header states is encoded: a source that shrinks
   // meanwhile is a read error, bytes it gains are not part of this text.
@@ -457,6 +479,7 @@ int encode(Out& o, const char* s, const char* t) {
       return 0;
     }
     left -= want;
+    whole.add(in.get(), want);
     size_t lines = want / kBytesPerLine;
     encode_data_lines(in.get(), lines, dst.space(lines * kLineBytes));
     dst.commit(lines * kLineBytes);
@@ -471,6 +494,16 @@ int encode(Out& o, const char* s, const char* t) {
   if (!dst.flush()) {
     say_write_error(o, t);
     return 0;
+  }
+  if (whole.ready()) {
+    h.has_check = true;
+    h.check = whole.finish();
+    uint8_t header[kLineBytes];
+    format_header_line(h, header);
+    if (::lseek(dst.fd(), 0, SEEK_SET) != 0 || !write_full(dst.fd(), header, kLineBytes)) {
+      say_write_error(o, t);
+      return 0;
+    }
   }
   uint64_t text_size = dst.size();
   if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
@@ -496,6 +529,8 @@ int decode(Out& o, const char* s, const char* t) {
   // or zeros when its length is wrong), so the file is kept whole: the run
   // fails, but every undamaged line is there.  Missing lines leave nothing.
   const uint64_t expected = data_line_count(h.length);
+  krf::WholeCheck whole;
+  if (h.has_check) dst.check_first(&whole, h.length);
   uint64_t lines = 0;
   bool damaged = false;
   uint8_t last[kBytesPerLine] = {};
@@ -547,11 +582,21 @@ int decode(Out& o, const char* s, const char* t) {
     say_write_error(o, t);
     return 0;
   }
+  // The check of the source bytes in the header against the decoded bytes:
+  // lines that each carry a good CRC may still be out of order, repeated in
+  // place of others, or come from another text.  The file is kept whole, as
+  // for damaged lines, but the run fails.
+  bool whole_differs = false;
+  if (h.has_check && whole.ready() && whole.finish() != h.check) {
+    say(o, "\n\n Whole-file check failed: the decoded file is not the file that was encoded!");
+    say(o, "\n Lines may be missing, repeated or out of order.  Please correct problem!\n");
+    whole_differs = true;
+  }
   struct timespec times[2] = {{0, UTIME_OMIT}, {time_from_dos_stamp(h.stamp), 0}};
   ::futimens(dst.fd(), times);
   if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
   say(o, "\n\n");
-  return damaged ? 0 : 1;
+  return damaged || whole_differs ? 0 : 1;
 }
 
 int decode_to_stored_name(Out& o, const char* s) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/crc16.hpp"
+#include "common/whole_check.hpp"
 
 namespace postwrap {
 namespace {
@@ -18,6 +19,8 @@ namespace {
 using namespace krf;
 
 std::string as_text(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+
+void resign_header(uint8_t* line);
 
 TEST(ArmourHeader, KnownLineByteForByte) {
   ArmourHeader h;
@@ -30,9 +33,53 @@ TEST(ArmourHeader, KnownLineByteForByte) {
             "0c82Pwrap01REPORT.~00//5a3c7b21000001234567/////////////////////\r\n");
 }
 
+// The whole-file check in the padding: the mark, the first 8 bytes of
+// SHA-256("abc") in hexadecimal, then '/'.
+TEST(ArmourHeader, KnownLineWithTheWholeFileCheck) {
+  ArmourHeader h;
+  h.name = "ABC.TXT";
+  h.stamp = DosStamp{0x5a3c, 0x7b21};
+  h.length = 3;
+  h.has_check = true;
+  h.check = whole_check_of("abc", 3);
+  uint8_t line[kLineBytes];
+  format_header_line(h, line);
+  EXPECT_EQ(as_text(line, kLineBytes),
+            "ab96Pwrap01ABC.TXT/////5a3c7b21000000000003Wba7816bf8f01cfea////\r\n");
+  ArmourHeader back;
+  uint16_t stored = 0, computed = 0;
+  ASSERT_EQ(parse_header_line(line, back, stored, computed), HeaderCheck::ok);
+  EXPECT_TRUE(back.has_check);
+  EXPECT_EQ(back.check, h.check);
+}
+
+// Only the mark and 16 lower-case hexadecimal digits make a check; any other
+// padding (re-signed, so the CRC holds) reads as a header without one.
+TEST(ArmourHeader, PaddingWithoutAWellFormedCheckHasNone) {
+  ArmourHeader h{"X", DosStamp{0x1234, 0x5678}, 10};
+  h.has_check = true;
+  h.check = whole_check_of("0123456789", 10);
+  uint8_t good[kLineBytes];
+  format_header_line(h, good);
+  for (const char* padding : {"/////////////////////", "w0123456789abcdef////", "W0123456789ABCDEF////",
+                              "W0123456789abcde/////", "W0123456789abcdeg////", "X0123456789abcdef////"}) {
+    uint8_t line[kLineBytes];
+    std::memcpy(line, good, sizeof line);
+    std::memcpy(line + kCheckOffset, padding, 21);
+    resign_header(line);
+    ArmourHeader back;
+    uint16_t stored = 0, computed = 0;
+    ASSERT_EQ(parse_header_line(line, back, stored, computed), HeaderCheck::ok) << padding;
+    EXPECT_FALSE(back.has_check) << padding;
+    EXPECT_EQ(back.length, 10u);
+  }
+}
+
 TEST(ArmourHeader, ReadsBackWhatItWrites) {
   for (const char* name : {"A", "REPORT.~00", "twelve.bytes", "a b"}) {
     ArmourHeader h{name, DosStamp{0xABCD, 0x0F0E}, 999999999999ULL};
+    h.has_check = name[0] != 'A';
+    h.check = whole_check_of(name, std::strlen(name));
     uint8_t line[kLineBytes];
     format_header_line(h, line);
     ArmourHeader back;
@@ -41,6 +88,8 @@ TEST(ArmourHeader, ReadsBackWhatItWrites) {
     EXPECT_EQ(back.name, name);
     EXPECT_EQ(back.stamp, h.stamp);
     EXPECT_EQ(back.length, h.length);
+    EXPECT_EQ(back.has_check, h.has_check);
+    EXPECT_EQ(back.check, h.has_check ? h.check : WholeCheckValue{});
   }
 }
 
