@@ -22,6 +22,7 @@ case "$seconds" in '' | *[!0-9]*) echo "usage: fuzz/run.sh [SECONDS] [target...]
 all_targets=(
   "fuzz_crypto_decrypt|crypto_decrypt"
   "fuzz_postwrap_decode|postwrap"
+  "fuzz_postwrap_header|postwrap_header"
   "fuzz_dospath|dospath"
   "fuzz_config|config"
   "fuzz_help|help"
