@@ -179,8 +179,28 @@ void set_block_key(RoundKeys& table, const uint8_t key[8], int direction) {
 }
 
 void expand_round_keys(RoundKeys& table) {
-  for (int r = 0; r < 16; ++r)
-    for (int b = 0; b < 48; ++b) table.bits[r][b] = uint64_t{0} - ((table.k[r] >> (47 - b)) & 1);
+  // Key bit e (0..47, 0 the most significant) of round r as a word.
+  auto bit = [&](int r, int e) { return uint64_t{0} - ((table.k[r] >> (47 - e)) & 1); };
+  // The first expansion position reading each bit of a half, and the rest.
+  int first[32];
+  for (int j = 0; j < 32; ++j) first[j] = -1;
+  int second[16], n = 0;
+  for (int e = 0; e < 48; ++e) {
+    const int j = kE[e] - 1;
+    if (first[j] < 0)
+      first[j] = e;
+    else
+      second[n++] = e;
+  }
+  auto keyed = [&](int r, int j) { return r >= 0 && r < 16 ? bit(r, first[j]) : uint64_t{0}; };
+  for (int r = 0; r < 16; ++r) {
+    for (int j = 0; j < 32; ++j) table.update[r][j] = keyed(r - 1, j) ^ keyed(r + 1, j);
+    for (int s = 0; s < 16; ++s) table.second[r][s] = bit(r, second[s]) ^ bit(r, first[kE[second[s]] - 1]);
+  }
+  for (int j = 0; j < 32; ++j) {
+    table.first[j] = keyed(0, j);
+    table.last[j] = keyed(15, j);
+  }
 }
 
 void block_crypt(const RoundKeys& table, uint8_t block[8]) { store_block(block, des_block(table, load_block(block))); }

@@ -16,13 +16,15 @@ of three vectors, given as its 8-bit truth table): a search that keeps a
 pool of the signals built so far.  A target function only has to be right
 on a care set.  For a target it tries, in order: a signal of the pool equal
 to it or to its complement on the care set; one gate over any three pool
-signals; else a split on the selector (an input or a pool signal) that
-leaves the halves cheapest, each half solved on its own half of the care
-set and joined by one multiplexer gate.  Ties are broken by a seeded random
-choice; every S-box is built RUNS times with seeds 0..RUNS-1 and the fewest
-gates kept, so the output is the same on every run.  An output gate with at
-most two inputs that nothing else uses is merged with the XOR into the
-output.
+signals; else a split on the input that leaves the halves cheapest (a
+one-step look-ahead), each half solved on its own half of the care set and
+joined by one multiplexer gate.  Ties are broken by a seeded random choice;
+every S-box is built RUNS times with seeds 0..RUNS-1 and the fewest gates
+kept, so the output is the same on every run.  Each output signal goes into
+its target together with the caller's mask (o ^ s ^ m) in one more gate.
+The instruction overwrites a gate's first input, so the emitted code puts
+first an input that is not needed afterwards where there is one, and writes
+each output as soon as its signal exists.
 
 Both forms are checked here against the tables before anything is written.
 
@@ -305,52 +307,15 @@ def lut_build(box, seed):
 
 
 def lut_cost(c, res):
-    """Gates plus the XORs into the outputs, after merging (see lut_program)."""
-    return len(lut_program(c, res)[0]) + 4 - len([1 for o in lut_program(c, res)[1] if o[0] == "merged"])
+    """Gates plus the XORs into the outputs."""
+    return len(lut_program(c, res)[0]) + 4
 
 
 def lut_program(c, res):
-    """Live gates in order, and per output either ("xor", signal) or
-    ("merged", imm, p, q): o = lut(o, p, q)."""
-    uses = {}
-    for idx in range(6, len(c.tt)):
-        _, i, j, k = c.gates[idx]
-        for s in {i, j, k}:
-            uses[s] = uses.get(s, 0) + 1
-    for s in res:
-        uses[s] = uses.get(s, 0) + 1
-    outs = []
-    merged = set()
-    for n, s in enumerate(res):
-        imm, i, j, k = c.gates[s] if s >= 6 else (None, 0, 0, 0)
-        if s >= 6 and uses[s] == 1:
-            # which of its three inputs the gate really reads
-            live = [pos for pos, bit in ((0, 4), (1, 2), (2, 1))
-                    if any(((imm >> m) & 1) != ((imm >> (m ^ bit)) & 1) for m in range(8))]
-            ins = [(i, j, k)[pos] for pos in live]
-            if len(set(ins)) <= 2:
-                p, q = (ins + ins + [ins[0] if ins else 0])[:2] if ins else (0, 0)
-                if len(set(ins)) == 2:
-                    p, q = sorted(set(ins))
-                else:
-                    p = q = ins[0] if ins else 0
-                tp, tq = c.tt[p], c.tt[q]
-                t = c.tt[s]
-                new = 0
-                for m in range(8):
-                    ov, pv, qv = (m >> 2) & 1, (m >> 1) & 1, m & 1
-                    sel = (tp if pv else ONES ^ tp) & (tq if qv else ONES ^ tq)
-                    if sel == 0:
-                        continue
-                    tv = 1 if t & sel else 0
-                    if ov ^ tv:
-                        new |= 1 << m
-                outs.append(("merged", new, p, q))
-                merged.add(s)
-                continue
-        outs.append(("xor", s))
+    """Live gates in order, and per output ("xor", signal)."""
+    outs = [("xor", s) for s in res]
     live = set()
-    stack = [o[1] for o in outs if o[0] == "xor"] + [x for o in outs if o[0] == "merged" for x in o[2:]]
+    stack = list(res)
     while stack:
         s = stack.pop()
         if s < 6 or s in live:
@@ -378,40 +343,76 @@ def lut_check(c, order, outs, want):
         imm, i, j, k = c.gates[s]
         val[s] = lut_eval(imm, val[i], val[j], val[k])
     for o, t in zip(outs, want):
-        if o[0] == "xor":
-            ok = val[o[1]] in (t, ONES ^ t)
-        else:
-            _, imm, p, q = o
-            ok = lut_eval(imm, 0, val[p], val[q]) == t and lut_eval(imm, ONES, val[p], val[q]) == ONES ^ t
-        assert ok, "S-box circuit does not match its table"
+        assert val[o[1]] in (t, ONES ^ t), "S-box circuit does not match its table"
 
 
 def lut_name(s):
     return "a%d" % (s + 1) if s < 6 else "t%d" % s
 
 
+def permute_imm(imm, order):
+    """The truth table of the same gate with its inputs given in another
+    order: new input q is old input order[q]."""
+    g = 0
+    for m in range(8):
+        new = ((m >> 2) & 1, (m >> 1) & 1, m & 1)
+        old = [0, 0, 0]
+        for q in range(3):
+            old[order[q]] = new[q]
+        if (imm >> (4 * old[0] + 2 * old[1] + old[2])) & 1:
+            g |= 1 << m
+    return g
+
+
 def write_lut(out, box, cost, c, res):
     order, outs = lut_program(c, res)
     want = outputs(box)
     lut_check(c, order, outs, want)
+    # Each output right after the gates it needs, so that nothing waits in a
+    # register for the end.
+    steps = []
+    pending = list(range(4))
+    done = set(range(6))
+
+    def ready():
+        for n in list(pending):
+            need = [outs[n][1]]
+            if all(x in done for x in need):
+                steps.append(("out", n))
+                pending.remove(n)
+
+    ready()
+    for s in order:
+        steps.append(("gate", s))
+        done.add(s)
+        ready()
+    last = {}
+    for pos, (kind, x) in enumerate(steps):
+        used = c.gates[x][1:] if kind == "gate" else [outs[x][1]]
+        for u in used:
+            last[u] = pos
     out.write("\n// %d three-input gates, including the XORs into the outputs\n" % cost)
     out.write("template <class O, class V = typename O::V>\n")
-    out.write("KRF_SLICE_INLINE void des_lut_s%d(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4) {\n"
-              % (box + 1))
-    for s in order:
-        imm, i, j, k = c.gates[s]
-        out.write("  const V %s = O::template lut<0x%02X>(%s, %s, %s);\n"
-                  % (lut_name(s), imm, lut_name(i), lut_name(j), lut_name(k)))
-    for n, (o, t) in enumerate(zip(outs, want)):
-        if o[0] == "xor":
-            s = o[1]
-            if c.tt[s] == t:
-                out.write("  o%d ^= %s;\n" % (n + 1, lut_name(s)))
-            else:
-                out.write("  o%d = O::template lut<0x81>(o%d, %s, %s);\n" % (n + 1, n + 1, lut_name(s), lut_name(s)))
-        else:
-            _, imm, p, q = o
-            out.write("  o%d = O::template lut<0x%02X>(o%d, %s, %s);\n" % (n + 1, imm, n + 1, lut_name(p), lut_name(q)))
+    out.write("KRF_SLICE_INLINE void des_lut_s%d(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4, V m1, V m2,\n"
+              "                                V m3, V m4) {\n" % (box + 1))
+    for pos, (kind, x) in enumerate(steps):
+        if kind == "gate":
+            imm, i, j, k = c.gates[x]
+            ins = [i, j, k]
+            # The instruction overwrites its first input: put first one that
+            # is not needed afterwards, so that no copy has to be kept.
+            dying = [q for q in range(3) if last[ins[q]] == pos and ins.count(ins[q]) == 1]
+            if dying and dying[0] != 0:
+                perm = [dying[0]] + [q for q in range(3) if q != dying[0]]
+                imm = permute_imm(imm, perm)
+                ins = [ins[q] for q in perm]
+            out.write("  const V %s = O::template lut<0x%02X>(%s, %s, %s);\n"
+                      % (lut_name(x), imm, lut_name(ins[0]), lut_name(ins[1]), lut_name(ins[2])))
+            continue
+        s = outs[x][1]
+        # o ^ s ^ m, or o ^ ~s ^ m for a signal that came out complemented
+        imm = 0x96 if c.tt[s] == want[x] else 0x69
+        out.write("  o%d = O::template lut<0x%02X>(o%d, %s, m%d);\n" % (x + 1, imm, x + 1, lut_name(s), x + 1))
     out.write("}\n")
 
 
@@ -421,11 +422,11 @@ def main():
         luts = pool.map(lut_best, [(box, runs) for box in range(8)])
     out = sys.stdout
     out.write("// Generated by cipher/gen_des_sboxes.py (%d runs); do not edit by hand.\n" % runs)
-    out.write("// des_sN(a1..a6, o1..o4): XORs the four output bits of S-box N (o1 the\n")
-    out.write("// most significant) for the six input bits a1..a6 (a1 and a6 pick the row)\n")
-    out.write("// into o1..o4, for every bit position of the vectors at once.  des_lut_sN\n")
-    out.write("// does the same with O::lut<imm>(x, y, z), the function of three vectors\n")
-    out.write("// whose truth table is imm (bit 4x + 2y + z).\n")
+    out.write("// des_sN(a1..a6, o1..o4, m1..m4): XORs the four output bits of S-box N (o1\n")
+    out.write("// the most significant) for the six input bits a1..a6 (a1 and a6 pick the\n")
+    out.write("// row), and m1..m4 with them, into o1..o4, for every bit position of the\n")
+    out.write("// vectors at once.  des_lut_sN does the same with O::lut<imm>(x, y, z), the\n")
+    out.write("// function of three vectors whose truth table is imm (bit 4x + 2y + z).\n")
     total = 0
     for box in range(8):
         b, names = best(box)
@@ -433,14 +434,14 @@ def main():
         total += b.cost
         out.write("\n// %d gates\n" % b.cost)
         out.write("template <class V>\n")
-        out.write("KRF_SLICE_INLINE void des_s%d(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4) {\n"
-                  % (box + 1))
+        out.write("KRF_SLICE_INLINE void des_s%d(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4, V m1, V m2,\n"
+                  "                            V m3, V m4) {\n" % (box + 1))
         out.write("  [[maybe_unused]] const V zero = a1 ^ a1;\n")
         out.write("  [[maybe_unused]] const V ones = ~zero;\n")
         for nm, expr, _ in b.lines:
             out.write("  const V %s = %s;\n" % (nm, expr))
         for i, nm in enumerate(names):
-            out.write("  o%d ^= %s;\n" % (i + 1, nm))
+            out.write("  o%d ^= %s ^ m%d;\n" % (i + 1, nm, i + 1))
         out.write("}\n")
     lut_total = 0
     for box in range(8):
@@ -450,15 +451,12 @@ def main():
     for form, prefix, params in (("V", "des_s", "class V"), ("O", "des_lut_s", "class O, class V = typename O::V")):
         name = "des_sbox" if form == "V" else "des_lut_sbox"
         out.write("\ntemplate <%s, int N>\n" % params.replace(", class V = typename O::V", ""))
-        if form == "O":
-            out.write("KRF_SLICE_INLINE void %s(typename O::V a1, typename O::V a2, typename O::V a3, typename O::V a4,\n"
-                      "                             typename O::V a5, typename O::V a6, typename O::V& o1, typename O::V& o2,\n"
-                      "                             typename O::V& o3, typename O::V& o4) {\n" % name)
-        else:
-            out.write("KRF_SLICE_INLINE void %s(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4) {\n"
-                      % name)
+        v = "typename O::V" if form == "O" else "V"
+        out.write("KRF_SLICE_INLINE void %s(%s a1, %s a2, %s a3, %s a4, %s a5, %s a6, %s& o1, %s& o2, %s& o3,\n"
+                  "                          %s& o4, %s m1, %s m2, %s m3, %s m4) {\n" % ((name,) + (v,) * 14))
         for box in range(8):
-            call = "%s%d%s(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);" % (prefix, box + 1, "<O>" if form == "O" else "")
+            call = "%s%d%s(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4, m1, m2, m3, m4);" % (prefix, box + 1,
+                                                                                    "<O>" if form == "O" else "")
             out.write("  %sif constexpr (N == %d) %s\n" % ("" if box == 0 else "else ", box + 1, call))
         out.write("}\n")
     sys.stderr.write("total gates: %d two-input form, %d three-input form\n" % (total, lut_total))
