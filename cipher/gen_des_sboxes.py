@@ -18,7 +18,9 @@ on a care set.  For a target it tries, in order: a signal of the pool equal
 to it or to its complement on the care set; one gate over any three pool
 signals; else a split on the input that leaves the halves cheapest (a
 one-step look-ahead), each half solved on its own half of the care set and
-joined by one multiplexer gate.  Ties are broken by a seeded random choice;
+joined by one multiplexer gate.  At the top one or two levels of each
+output every input is tried as the split and solved to the end, and the
+cheapest kept.  Ties are broken by a seeded random choice;
 every S-box is built RUNS times with seeds 0..RUNS-1 and the fewest gates
 kept, so the output is the same on every run.  Each output signal goes into
 its target together with the caller's mask (o ^ s ^ m) in one more gate.
@@ -29,7 +31,7 @@ each output as soon as its signal exists.
 Both forms are checked here against the tables before anything is written.
 
 Run:  python3 cipher/gen_des_sboxes.py [RUNS] > cipher/des_sboxes.inc
-      (RUNS defaults to 60; a few minutes on two cores)
+      (RUNS defaults to 200; about a quarter of an hour on two cores)
 """
 import itertools
 import multiprocessing
@@ -294,7 +296,38 @@ def lut_solve(c, f, care, rng):
     return c.add(fit3(f, care, x, c.tt[lo], c.tt[hi]), v, lo, hi)
 
 
+def lut_solve_ahead(c, f, care, rng, depth):
+    """lut_solve, but at the top `depth` levels every input is tried as the
+    split, each way solved to the end, and the way with the fewest gates
+    kept.  Returns the circuit with the gates added, and the signal."""
+    m = pool_match(c, f, care)
+    if m is not None:
+        return c, m
+    trial = c.copy()
+    g = one_gate(trial, f, care, rng)
+    if g is not None:
+        return trial, g
+    best = None
+    for v in range(6):
+        x = c.tt[v]
+        if care & x == 0 or care & (ONES ^ x) == 0:
+            continue
+        t = c.copy()
+        if depth > 1:
+            t, lo = lut_solve_ahead(t, f, care & (ONES ^ x), rng, depth - 1)
+            t, hi = lut_solve_ahead(t, f, care & x, rng, depth - 1)
+        else:
+            lo = lut_solve(t, f, care & (ONES ^ x), rng)
+            hi = lut_solve(t, f, care & x, rng)
+        out = t.add(fit3(f, care, x, t.tt[lo], t.tt[hi]), v, lo, hi)
+        if best is None or len(t.tt) < len(best[0].tt):
+            best = (t, out)
+    return best
+
+
 def lut_build(box, seed):
+    """One circuit for all four outputs; odd seeds look two levels ahead at
+    the top of each output, even seeds one."""
     rng = random.Random(seed * 8 + box)
     outs = outputs(box)
     c = LutCircuit()
@@ -302,7 +335,7 @@ def lut_build(box, seed):
     rng.shuffle(order)
     res = [None] * 4
     for o in order:
-        res[o] = lut_solve(c, outs[o], ONES, rng)
+        c, res[o] = lut_solve_ahead(c, outs[o], ONES, rng, 1 + seed % 2)
     return c, res
 
 
@@ -417,7 +450,7 @@ def write_lut(out, box, cost, c, res):
 
 
 def main():
-    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 60
+    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 200
     with multiprocessing.Pool() as pool:
         luts = pool.map(lut_best, [(box, runs) for box in range(8)])
     out = sys.stdout
