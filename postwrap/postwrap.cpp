@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -155,13 +156,65 @@ bool path_exists(const char* path) {
   return ::lstat(path, &st) == 0;
 }
 
+// A second thread that runs one job at a time, in the order they are given.
+class Worker {
+ public:
+  Worker() = default;
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+  // Starts job once the one before it is done.
+  void post(std::function<void()> job) {
+    if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return !job_; });
+    job_ = std::move(job);
+    cv_.notify_all();
+  }
+  // Waits until every job given is done.
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return !job_; });
+  }
+
+ private:
+  void loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [this] { return job_ || stop_; });
+      if (!job_) return;
+      lock.unlock();
+      job_();
+      lock.lock();
+      job_ = nullptr;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::thread thread_;
+  std::function<void()> job_;
+  bool stop_ = false;
+};
+
 // The output is written as a pending file (common/pending_file.hpp): it
 // takes the destination's name only when it is complete and on the disk, and
 // never replaces a file that appeared meanwhile.  The destructor discards an
 // unfinished output.
 //
-// Blocks are filled in one buffer while a second thread writes the other, so
-// the encoding and the kernel's copying into the file overlap; flush() and
+// Blocks are filled in one buffer while a second thread writes the other
+// (and adds it to the whole-file check when asked), so the work on the
+// bytes and the kernel's copying into the file overlap; flush() and
 // publish() wait until everything handed over is written.
 class Output {
  public:
@@ -169,16 +222,6 @@ class Output {
   explicit Output(size_t capacity) : cap_(capacity), buf_{std::vector<uint8_t>(capacity), {}} {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
-  ~Output() {
-    if (thread_.joinable()) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-      }
-      cv_.notify_all();
-      thread_.join();
-    }
-  }
 
   // 0, or the errno of the failure (EEXIST: the name is taken).
   int create(const std::string& destination) { return krf::pending_begin(file_, destination, false); }
@@ -198,10 +241,10 @@ class Output {
   void commit(size_t n) { used_ += n; }
   // Writes everything committed so far and waits until it is written.
   bool flush() {
-    wait_idle();
-    add_to_check();
-    if (ok_ && used_ > 0 && !write_full(file_.fd, buf_[cur_].data(), used_)) ok_ = false;
+    wait_written();
+    write_block(buf_[cur_].data(), used_);
     used_ = 0;
+    wait_written();
     return ok_;
   }
   bool ok() const { return ok_; }
@@ -223,55 +266,39 @@ class Output {
  private:
   // Gives the filled buffer to the writer and goes on in the other one.
   bool hand_over() {
-    wait_idle();
-    add_to_check();
+    wait_written();
     if (ok_ && used_ > 0) {
-      if (!thread_.joinable()) {
-        buf_[1].resize(cap_);
-        thread_ = std::thread([this] { write_loop(); });
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        job_ = buf_[cur_].data();
-        job_size_ = used_;
-      }
-      cv_.notify_all();
+      if (buf_[1].empty()) buf_[1].resize(cap_);
+      const uint8_t* data = buf_[cur_].data();
+      const size_t n = used_;
+      writer_.post([this, data, n] { write_block(data, n); });
       cur_ ^= 1;
     }
     used_ = 0;
     return ok_;
   }
-  void add_to_check() {
-    if (check_ == nullptr || check_left_ == 0) return;
-    const size_t n = used_ < check_left_ ? used_ : static_cast<size_t>(check_left_);
-    check_->add(buf_[cur_].data(), n);
-    check_left_ -= n;
+  void wait_written() {
+    writer_.wait();
+    if (!written_ok_) ok_ = false;
   }
-  void wait_idle() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, [this] { return job_ == nullptr; });
-    if (!write_ok_) ok_ = false;
-  }
-  void write_loop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      cv_.wait(lock, [this] { return job_ != nullptr || stop_; });
-      if (job_ == nullptr) return;
-      const uint8_t* data = job_;
-      const size_t n = job_size_;
-      lock.unlock();
-      const bool written = write_full(file_.fd, data, n);
-#ifdef SYNC_FILE_RANGE_WRITE
-      // Start the block on its way to the disk now, so that the flush
-      // before the name is given waits for little more than the last blocks.
-      if (written) ::sync_file_range(file_.fd, static_cast<off_t>(written_), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
-#endif
-      written_ += n;
-      lock.lock();
-      if (!written) write_ok_ = false;
-      job_ = nullptr;
-      cv_.notify_all();
+  // On the writer thread, or on this one when the writer is idle.
+  void write_block(const uint8_t* data, size_t n) {
+    if (!written_ok_ || n == 0) return;
+    if (check_ != nullptr && check_left_ > 0) {
+      const size_t part = n < check_left_ ? n : static_cast<size_t>(check_left_);
+      check_->add(data, part);
+      check_left_ -= part;
     }
+    if (!write_full(file_.fd, data, n)) {
+      written_ok_ = false;
+      return;
+    }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Start the block on its way to the disk now, so that the flush before
+    // the name is given waits for little more than the last blocks.
+    ::sync_file_range(file_.fd, static_cast<off_t>(written_), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#endif
+    written_ += n;
   }
 
   PendingFile file_;
@@ -280,16 +307,13 @@ class Output {
   int cur_ = 0;
   size_t used_ = 0;
   bool ok_ = true;
+  // Used by whichever thread writes a block; the writer's jobs and this
+  // thread's waits for them order every use.
   krf::WholeCheck* check_ = nullptr;
   uint64_t check_left_ = 0;
-  // Shared with the writer thread, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::thread thread_;
-  const uint8_t* job_ = nullptr;
-  size_t job_size_ = 0;
-  uint64_t written_ = 0;  // the writer's own: bytes it has written
-  bool write_ok_ = true, stop_ = false;
+  uint64_t written_ = 0;
+  bool written_ok_ = true;
+  Worker writer_;  // last: its thread ends before anything it uses goes
 };
 
 // Reports a failed publish; returns 0 for the exit status.
@@ -468,27 +492,35 @@ int encode(Out& o, const char* s, const char* t) {
 
   // Exactly the length the header states is encoded: a source that shrinks
   // meanwhile is a read error, bytes it gains are not part of this text.
-  std::unique_ptr<uint8_t[]> in(new uint8_t[block_lines * kBytesPerLine]);
+  // The check is added on a thread of its own, block by block, while the
+  // same block is encoded here; blocks are read into two buffers in turn.
+  const size_t block_bytes = block_lines * kBytesPerLine;
+  std::unique_ptr<uint8_t[]> in[2] = {std::unique_ptr<uint8_t[]>(new uint8_t[block_bytes]), nullptr};
+  if (src.size > block_bytes) in[1].reset(new uint8_t[block_bytes]);
+  Worker checker;
   uint64_t left = src.size;
   size_t want = 0;
-  while (left > 0 && dst.ok()) {
-    want = left < block_lines * kBytesPerLine ? static_cast<size_t>(left) : block_lines * kBytesPerLine;
-    const int64_t got = read_full(src.file.fd, in.get(), want);
+  const uint8_t* block = nullptr;
+  for (int cur = 0; left > 0 && dst.ok(); cur ^= 1) {
+    want = left < block_bytes ? static_cast<size_t>(left) : block_bytes;
+    block = in[cur].get();  // the checker is done with it: it has taken the block after it
+    const int64_t got = read_full(src.file.fd, in[cur].get(), want);
     if (got != static_cast<int64_t>(want)) {
       say_read_error(o, s);
       return 0;
     }
     left -= want;
-    whole.add(in.get(), want);
+    checker.post([&whole, block, want] { whole.add(block, want); });
     size_t lines = want / kBytesPerLine;
-    encode_data_lines(in.get(), lines, dst.space(lines * kLineBytes));
+    encode_data_lines(block, lines, dst.space(lines * kLineBytes));
     dst.commit(lines * kLineBytes);
   }
+  checker.wait();
   // The last line: the rest of the source, or only zeros.  Blocks hold whole
   // lines, so the rest ends the last block read.
   uint8_t last[kBytesPerLine] = {};
   size_t rest = want % kBytesPerLine;
-  std::memcpy(last, in.get() + want - rest, rest);
+  std::memcpy(last, block + want - rest, rest);
   encode_data_line(last, dst.space(kLineBytes));
   dst.commit(kLineBytes);
   if (!dst.flush()) {
@@ -515,6 +547,7 @@ int encode(Out& o, const char* s, const char* t) {
 int decode(Out& o, const char* s, const char* t) {
   Source src;
   if (!open_named_source(o, s, t, src)) return 0;
+  krf::WholeCheck whole;  // before the output, whose writer adds to it
   // Text lines have at least 64 characters and the line end.
   Output dst(block_lines_for(src.size / (kLineChars + 1) + 1) * kBytesPerLine);
   if (!create_output(o, dst, t)) return 0;
@@ -529,7 +562,6 @@ int decode(Out& o, const char* s, const char* t) {
   // or zeros when its length is wrong), so the file is kept whole: the run
   // fails, but every undamaged line is there.  Missing lines leave nothing.
   const uint64_t expected = data_line_count(h.length);
-  krf::WholeCheck whole;
   if (h.has_check) dst.check_first(&whole, h.length);
   uint64_t lines = 0;
   bool damaged = false;
