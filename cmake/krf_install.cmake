@@ -17,8 +17,9 @@ endif()
 target_compile_definitions(krf_help PRIVATE KRF_HELP_SHARE_FROM_BIN="${_krf_share_from_bin}")
 
 # The package.  Its dependencies come from the libraries the two programs
-# really load (dpkg-shlibdeps): the C and C++ runtimes and ncurses.  OpenSSL
-# is used only by tests and benchmarks, which are not installed.
+# really load (dpkg-shlibdeps): the C and C++ runtimes, ncurses and OpenSSL's
+# libcrypto (the whole-file check's SHA-256).  OpenSSL's DES is used only by
+# tests and benchmarks, which are not installed.
 set(CPACK_PACKAGE_NAME krypsafe)
 set(CPACK_PACKAGE_VENDOR "Krypsafe")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

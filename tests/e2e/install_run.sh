@@ -4,8 +4,9 @@
 # not from where they were installed); the installed krf started from
 # another directory finds its help files in the prefix's share/krf and
 # shows F1 help on the title screen and the menu; the installed postwrap
-# encodes and decodes a file (exit status 1 is success); neither program
-# loads OpenSSL.
+# encodes and decodes a file (exit status 1 is success); of OpenSSL the
+# programs load at most libcrypto (the whole-file check's digest), never
+# libssl.
 cmake_command="$1"
 build="$2"
 . "$(dirname "$0")/krf_lib.sh"
@@ -33,11 +34,12 @@ for f in KRF_HM.TXT KRF_HM.INX; do
   [ -e "$prefix/bin/$f" ] && fail "$f installed in bin/ beside the program"
 done
 for p in krf postwrap; do
-  ldd "$prefix/bin/$p" | grep -Eq 'lib(ssl|crypto)\.so' && fail "$p loads OpenSSL: $(ldd "$prefix/bin/$p")"
+  ldd "$prefix/bin/$p" | grep -Eq 'libssl\.so' && fail "$p loads libssl: $(ldd "$prefix/bin/$p")"
 done
 # The installed manual pages are readable pages.
 if command -v man >/dev/null; then
-  MANWIDTH=80 man -l "$prefix/share/man/man1/postwrap.1.gz" 2>/dev/null | grep -q "1 means success" ||
+  # (tr: justified lines may have widened any of the blanks)
+  MANWIDTH=80 man -l "$prefix/share/man/man1/postwrap.1.gz" 2>/dev/null | tr -s ' ' | grep -q "1 means success" ||
     fail "the installed postwrap page does not read"
 fi
 
