@@ -213,8 +213,8 @@ class Worker {
 // unfinished output.
 //
 // Blocks are filled in one buffer while a second thread writes the other
-// (and adds it to the whole-file check when asked), so the work on the
-// bytes and the kernel's copying into the file overlap; flush() and
+// (and a third adds it to the whole-file check when asked), so the work on
+// the bytes and the kernel's copying into the file overlap; flush() and
 // publish() wait until everything handed over is written.
 class Output {
  public:
@@ -242,6 +242,7 @@ class Output {
   // Writes everything committed so far and waits until it is written.
   bool flush() {
     wait_written();
+    if (const size_t part = check_part(used_)) check_->add(buf_[cur_].data(), part);
     write_block(buf_[cur_].data(), used_);
     used_ = 0;
     wait_written();
@@ -264,13 +265,15 @@ class Output {
   }
 
  private:
-  // Gives the filled buffer to the writer and goes on in the other one.
+  // Gives the filled buffer to the writer (and to the checker) and goes on
+  // in the other one.
   bool hand_over() {
     wait_written();
     if (ok_ && used_ > 0) {
       if (buf_[1].empty()) buf_[1].resize(cap_);
       const uint8_t* data = buf_[cur_].data();
       const size_t n = used_;
+      if (const size_t part = check_part(n)) checker_.post([this, data, part] { check_->add(data, part); });
       writer_.post([this, data, n] { write_block(data, n); });
       cur_ ^= 1;
     }
@@ -279,16 +282,19 @@ class Output {
   }
   void wait_written() {
     writer_.wait();
+    checker_.wait();
     if (!written_ok_) ok_ = false;
+  }
+  // How much of the next n bytes goes to the check.
+  size_t check_part(size_t n) {
+    if (check_ == nullptr || check_left_ == 0) return 0;
+    const size_t part = n < check_left_ ? n : static_cast<size_t>(check_left_);
+    check_left_ -= part;
+    return part;
   }
   // On the writer thread, or on this one when the writer is idle.
   void write_block(const uint8_t* data, size_t n) {
     if (!written_ok_ || n == 0) return;
-    if (check_ != nullptr && check_left_ > 0) {
-      const size_t part = n < check_left_ ? n : static_cast<size_t>(check_left_);
-      check_->add(data, part);
-      check_left_ -= part;
-    }
     if (!write_full(file_.fd, data, n)) {
       written_ok_ = false;
       return;
@@ -307,13 +313,13 @@ class Output {
   int cur_ = 0;
   size_t used_ = 0;
   bool ok_ = true;
+  krf::WholeCheck* check_ = nullptr;  // added to by the checker, or here when it is idle
+  uint64_t check_left_ = 0;
   // Used by whichever thread writes a block; the writer's jobs and this
   // thread's waits for them order every use.
-  krf::WholeCheck* check_ = nullptr;
-  uint64_t check_left_ = 0;
   uint64_t written_ = 0;
   bool written_ok_ = true;
-  Worker writer_;  // last: its thread ends before anything it uses goes
+  Worker checker_, writer_;  // last: their threads end before anything they use goes
 };
 
 // Reports a failed publish; returns 0 for the exit status.
