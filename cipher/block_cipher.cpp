@@ -4,8 +4,10 @@
 //  - a bit-sliced one for long runs: up to 256 blocks are transposed so that
 //    each of 64 vectors holds one bit position of every block, the S-boxes
 //    become straight-line logic (des_sboxes.inc) and every permutation is
-//    free renaming.  Codebook passes and both directions of the chained mode
-//    have independent block-function calls, so they all take this road.
+//    free renaming (des_slice_kernel.inc, compiled once per instruction-set
+//    level; the best level the processor runs is picked here, once).
+//    Codebook passes and both directions of the chained mode have
+//    independent block-function calls, so they all take this road.
 #include "cipher/block_cipher.hpp"
 
 #include <cstring>
@@ -246,8 +248,7 @@ bool form_available(int form) {
       return __builtin_cpu_supports("avx2");
     case kAvx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-             __builtin_cpu_supports("gfni");
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
 #endif
     default:
       return false;

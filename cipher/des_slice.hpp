@@ -18,7 +18,7 @@ constexpr size_t kSliceBlocks = 256;
 enum Form : int {
   kPortable = 0,  // plain C++ vectors: any processor
   kAvx2 = 1,      // 256-bit vectors (x86-64-v3)
-  kAvx512 = 2,    // 256-bit vectors with three-input logic, GFNI (x86-64-v4 and GFNI)
+  kAvx512 = 2,    // 256-bit vectors with three-input logic and 32 registers (x86-64-v4)
   kFormCount = 3,
 };
 

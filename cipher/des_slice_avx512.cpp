@@ -1,7 +1,7 @@
 // The bit-sliced block function on 256-bit vectors with AVX-512's
 // three-input logic (vpternlogq) and 32 vector registers.  This file alone
-// is compiled for AVX-512 (F, VL, BW, DQ) and GFNI; it is called only when
-// the processor has them.
+// is compiled for AVX-512 (F, VL, BW, DQ); it is called only when the
+// processor has them.
 #include <immintrin.h>
 
 #include "cipher/des_slice.hpp"
