@@ -509,7 +509,7 @@ int encode(Out& o, const char* s, const char* t) {
   const uint8_t* block = nullptr;
   for (int cur = 0; left > 0 && dst.ok(); cur ^= 1) {
     want = left < block_bytes ? static_cast<size_t>(left) : block_bytes;
-    block = in[cur].get();  // the checker is done with it: it has taken the block after it
+    block = in[cur].get();  // free: handing the check the block after it waited for it
     const int64_t got = read_full(src.file.fd, in[cur].get(), want);
     if (got != static_cast<int64_t>(want)) {
       say_read_error(o, s);
