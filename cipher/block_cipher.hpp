@@ -17,9 +17,23 @@
 
 namespace krf {
 
-// Sixteen 48-bit round keys in the order the block function applies them.
+// Sixteen 48-bit round keys in the order the block function applies them,
+// and the same keys as all-zero or all-one words arranged for the bit-sliced
+// form (cipher/des_slice_kernel.inc), which XORs them into whole vectors.
+// set_block_key fills both; a table whose k was filled by hand gets the
+// rest from expand_round_keys.
 struct RoundKeys {
   uint64_t k[16] = {};
+  // For the bit-sliced form, which keeps each half XORed with the key bits
+  // of the round that reads it next (the first of the expansion's two uses
+  // of a bit): in round r the updated half's bit j takes update[r][j] (the
+  // key it had for round r-1 off, the key for round r+1 on), the sixteen
+  // second uses take second[r][s] (their key bit XOR the first use's), and
+  // the right half starts with first[j], the left half ends without last[j].
+  alignas(64) uint64_t update[16][32] = {};
+  uint64_t second[16][16] = {};
+  uint64_t first[32] = {};
+  uint64_t last[32] = {};
 };
 
 constexpr int kEncipher = 0;
@@ -28,6 +42,9 @@ constexpr int kDecipher = 1;
 // Fills the table from the 8-byte block key: direction kEncipher (0) gives
 // round keys 0..15, kDecipher (1) the same keys in reverse order.
 void set_block_key(RoundKeys& table, const uint8_t key[8], int direction);
+
+// Fills everything else in table from table.k.
+void expand_round_keys(RoundKeys& table);
 
 // The block function on one 8-byte block, in place.
 void block_crypt(const RoundKeys& table, uint8_t block[8]);

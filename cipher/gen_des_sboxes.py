@@ -1,17 +1,41 @@
 #!/usr/bin/env python3
 """Writes des_sboxes.inc: the eight DES S-boxes as straight-line logic for the
-bit-sliced block function.
+bit-sliced block function, in two forms.
 
-Each S-box output bit is a function of the six input bits.  For every S-box
-the script builds a shared, reduced decision diagram of its four outputs over
-each of the 720 orders of the inputs and keeps the cheapest order; each
-diagram node becomes one multiplexer (or a cheaper gate when a child is a
-constant, a literal's complement or the other child's complement).  The
-emitted code is checked here against the tables before it is written.
+Each S-box output bit is a function of the six input bits (a 64-bit truth
+table here).
 
-Run:  python3 cipher/gen_des_sboxes.py > cipher/des_sboxes.inc
+des_sN, for vectors with two-input logic: the script builds a shared, reduced
+decision diagram of the four outputs over each of the 720 orders of the
+inputs and keeps the cheapest order; each diagram node becomes one
+multiplexer (or a cheaper gate when a child is a constant, a literal's
+complement or the other child's complement).
+
+des_lut_sN, for vectors with a three-input logic instruction (any function
+of three vectors, given as its 8-bit truth table): a search that keeps a
+pool of the signals built so far.  A target function only has to be right
+on a care set.  For a target it tries, in order: a signal of the pool equal
+to it or to its complement on the care set; one gate over any three pool
+signals; else a split on the input that leaves the halves cheapest (a
+one-step look-ahead), each half solved on its own half of the care set and
+joined by one multiplexer gate.  At the top one or two levels of each
+output every input is tried as the split and solved to the end, and the
+cheapest kept.  Ties are broken by a seeded random choice;
+every S-box is built RUNS times with seeds 0..RUNS-1 and the fewest gates
+kept, so the output is the same on every run.  Each output signal goes into
+its target together with the caller's mask (o ^ s ^ m) in one more gate.
+The instruction overwrites a gate's first input, so the emitted code puts
+first an input that is not needed afterwards where there is one, and writes
+each output as soon as its signal exists.
+
+Both forms are checked here against the tables before anything is written.
+
+Run:  python3 cipher/gen_des_sboxes.py [RUNS] > cipher/des_sboxes.inc
+      (RUNS defaults to 200; about a quarter of an hour on two cores)
 """
 import itertools
+import multiprocessing
+import random
 import re
 import sys
 
@@ -163,12 +187,279 @@ def check(b, names, outs):
         assert env[nm] == t, "S-box circuit does not match its table"
 
 
+# ---- three-input logic form -------------------------------------------------
+
+
+def lut_eval(imm, a, b, c):
+    """lut(a, b, c): bit m of imm, m = 4a + 2b + c, at every position."""
+    r = 0
+    for m in range(8):
+        if (imm >> m) & 1:
+            r |= (a if m & 4 else ONES ^ a) & (b if m & 2 else ONES ^ b) & (c if m & 1 else ONES ^ c)
+    return r
+
+
+def fit3(f, care, a, b, c):
+    """The truth table of a gate over a, b, c equal to f on care, or None.
+    Input patterns that never occur on care give 0."""
+    imm = 0
+    f1 = f & care
+    f0 = (ONES ^ f) & care
+    for m in range(8):
+        sel = (a if m & 4 else ONES ^ a) & (b if m & 2 else ONES ^ b) & (c if m & 1 else ONES ^ c)
+        if f1 & sel and f0 & sel:
+            return None
+        if f1 & sel:
+            imm |= 1 << m
+    return imm
+
+
+class LutCircuit:
+    """Signals 0..5 are the inputs a1..a6; each later one is a gate."""
+
+    def __init__(self):
+        self.tt = list(VARS)
+        self.gates = [None] * 6  # (imm, i, j, k)
+
+    def add(self, imm, i, j, k):
+        self.tt.append(lut_eval(imm, self.tt[i], self.tt[j], self.tt[k]))
+        self.gates.append((imm, i, j, k))
+        return len(self.tt) - 1
+
+    def copy(self):
+        c = LutCircuit()
+        c.tt = list(self.tt)
+        c.gates = list(self.gates)
+        return c
+
+
+def pool_match(c, f, care):
+    nf = ONES ^ f
+    for i, s in enumerate(c.tt):
+        if (s ^ f) & care == 0 or (s ^ nf) & care == 0:
+            return i
+    return None
+
+
+def one_gate(c, f, care, rng):
+    """Adds one gate over pool signals equal to f on care, if there is one."""
+    tt = c.tt
+    n = len(tt)
+    f1 = f & care
+    f0 = (ONES ^ f) & care
+    pairs = [(i, j) for i in range(n) for j in range(i + 1, n)]
+    rng.shuffle(pairs)
+    for i, j in pairs:
+        a, b = tt[i], tt[j]
+        bad = []
+        for region in (a & b, a & (ONES ^ b), (ONES ^ a) & b, (ONES ^ a) & (ONES ^ b)):
+            if f1 & region and f0 & region:
+                bad.append(care & region)
+        if not bad:
+            return c.add(fit3(f, care, a, b, b), i, j, j)
+        for k in range(n):
+            if k == i or k == j:
+                continue
+            x = tt[k]
+            for region in bad:
+                d = (x ^ f) & region
+                if d and d != region:
+                    break
+            else:
+                return c.add(fit3(f, care, a, b, x), i, j, k)
+    return None
+
+
+def lut_solve(c, f, care, rng):
+    """A signal equal to f or its complement on care, adding gates as needed."""
+    m = pool_match(c, f, care)
+    if m is not None:
+        return m
+    g = one_gate(c, f, care, rng)
+    if g is not None:
+        return g
+    scored = []
+    for v in range(6):
+        x = c.tt[v]
+        if care & x == 0 or care & (ONES ^ x) == 0:
+            continue
+        score = 0
+        for half in (care & (ONES ^ x), care & x):
+            if pool_match(c, f, half) is not None:
+                continue
+            score += 1 if one_gate(c.copy(), f, half, rng) is not None else 3
+        scored.append((score + 2.5 * rng.random(), v))
+    v = min(scored)[1]
+    x = c.tt[v]
+    lo = lut_solve(c, f, care & (ONES ^ x), rng)
+    hi = lut_solve(c, f, care & x, rng)
+    return c.add(fit3(f, care, x, c.tt[lo], c.tt[hi]), v, lo, hi)
+
+
+def lut_solve_ahead(c, f, care, rng, depth):
+    """lut_solve, but at the top `depth` levels every input is tried as the
+    split, each way solved to the end, and the way with the fewest gates
+    kept.  Returns the circuit with the gates added, and the signal."""
+    m = pool_match(c, f, care)
+    if m is not None:
+        return c, m
+    trial = c.copy()
+    g = one_gate(trial, f, care, rng)
+    if g is not None:
+        return trial, g
+    best = None
+    for v in range(6):
+        x = c.tt[v]
+        if care & x == 0 or care & (ONES ^ x) == 0:
+            continue
+        t = c.copy()
+        if depth > 1:
+            t, lo = lut_solve_ahead(t, f, care & (ONES ^ x), rng, depth - 1)
+            t, hi = lut_solve_ahead(t, f, care & x, rng, depth - 1)
+        else:
+            lo = lut_solve(t, f, care & (ONES ^ x), rng)
+            hi = lut_solve(t, f, care & x, rng)
+        out = t.add(fit3(f, care, x, t.tt[lo], t.tt[hi]), v, lo, hi)
+        if best is None or len(t.tt) < len(best[0].tt):
+            best = (t, out)
+    return best
+
+
+def lut_build(box, seed):
+    """One circuit for all four outputs; odd seeds look two levels ahead at
+    the top of each output, even seeds one."""
+    rng = random.Random(seed * 8 + box)
+    outs = outputs(box)
+    c = LutCircuit()
+    order = list(range(4))
+    rng.shuffle(order)
+    res = [None] * 4
+    for o in order:
+        c, res[o] = lut_solve_ahead(c, outs[o], ONES, rng, 1 + seed % 2)
+    return c, res
+
+
+def lut_cost(c, res):
+    """Gates plus the XORs into the outputs."""
+    return len(lut_program(c, res)[0]) + 4
+
+
+def lut_program(c, res):
+    """Live gates in order, and per output ("xor", signal)."""
+    outs = [("xor", s) for s in res]
+    live = set()
+    stack = list(res)
+    while stack:
+        s = stack.pop()
+        if s < 6 or s in live:
+            continue
+        live.add(s)
+        stack.extend(c.gates[s][1:])
+    order = [s for s in range(6, len(c.tt)) if s in live]
+    return order, outs
+
+
+def lut_best(args):
+    box, runs = args
+    best = None
+    for seed in range(runs):
+        c, res = lut_build(box, seed)
+        cost = lut_cost(c, res)
+        if best is None or cost < best[0]:
+            best = (cost, c, res)
+    return best
+
+
+def lut_check(c, order, outs, want):
+    val = {v: VARS[v] for v in range(6)}
+    for s in order:
+        imm, i, j, k = c.gates[s]
+        val[s] = lut_eval(imm, val[i], val[j], val[k])
+    for o, t in zip(outs, want):
+        assert val[o[1]] in (t, ONES ^ t), "S-box circuit does not match its table"
+
+
+def lut_name(s):
+    return "a%d" % (s + 1) if s < 6 else "t%d" % s
+
+
+def permute_imm(imm, order):
+    """The truth table of the same gate with its inputs given in another
+    order: new input q is old input order[q]."""
+    g = 0
+    for m in range(8):
+        new = ((m >> 2) & 1, (m >> 1) & 1, m & 1)
+        old = [0, 0, 0]
+        for q in range(3):
+            old[order[q]] = new[q]
+        if (imm >> (4 * old[0] + 2 * old[1] + old[2])) & 1:
+            g |= 1 << m
+    return g
+
+
+def write_lut(out, box, cost, c, res):
+    order, outs = lut_program(c, res)
+    want = outputs(box)
+    lut_check(c, order, outs, want)
+    # Each output right after the gates it needs, so that nothing waits in a
+    # register for the end.
+    steps = []
+    pending = list(range(4))
+    done = set(range(6))
+
+    def ready():
+        for n in list(pending):
+            need = [outs[n][1]]
+            if all(x in done for x in need):
+                steps.append(("out", n))
+                pending.remove(n)
+
+    ready()
+    for s in order:
+        steps.append(("gate", s))
+        done.add(s)
+        ready()
+    last = {}
+    for pos, (kind, x) in enumerate(steps):
+        used = c.gates[x][1:] if kind == "gate" else [outs[x][1]]
+        for u in used:
+            last[u] = pos
+    out.write("\n// %d three-input gates, including the XORs into the outputs\n" % cost)
+    out.write("template <class O, class V = typename O::V>\n")
+    out.write("KRF_SLICE_INLINE void des_lut_s%d(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4, V m1, V m2,\n"
+              "                                V m3, V m4) {\n" % (box + 1))
+    for pos, (kind, x) in enumerate(steps):
+        if kind == "gate":
+            imm, i, j, k = c.gates[x]
+            ins = [i, j, k]
+            # The instruction overwrites its first input: put first one that
+            # is not needed afterwards, so that no copy has to be kept.
+            dying = [q for q in range(3) if last[ins[q]] == pos and ins.count(ins[q]) == 1]
+            if dying and dying[0] != 0:
+                perm = [dying[0]] + [q for q in range(3) if q != dying[0]]
+                imm = permute_imm(imm, perm)
+                ins = [ins[q] for q in perm]
+            out.write("  const V %s = O::template lut<0x%02X>(%s, %s, %s);\n"
+                      % (lut_name(x), imm, lut_name(ins[0]), lut_name(ins[1]), lut_name(ins[2])))
+            continue
+        s = outs[x][1]
+        # o ^ s ^ m, or o ^ ~s ^ m for a signal that came out complemented
+        imm = 0x96 if c.tt[s] == want[x] else 0x69
+        out.write("  o%d = O::template lut<0x%02X>(o%d, %s, m%d);\n" % (x + 1, imm, x + 1, lut_name(s), x + 1))
+    out.write("}\n")
+
+
 def main():
+    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 200
+    with multiprocessing.Pool() as pool:
+        luts = pool.map(lut_best, [(box, runs) for box in range(8)])
     out = sys.stdout
-    out.write("// Generated by cipher/gen_des_sboxes.py; do not edit by hand.\n")
-    out.write("// des_sN(a1..a6, o1..o4): XORs the four output bits of S-box N (o1 the\n")
-    out.write("// most significant) for the six input bits a1..a6 (a1 and a6 pick the row)\n")
-    out.write("// into o1..o4, for every bit position of the vectors at once.\n")
+    out.write("// Generated by cipher/gen_des_sboxes.py (%d runs); do not edit by hand.\n" % runs)
+    out.write("// des_sN(a1..a6, o1..o4, m1..m4): XORs the four output bits of S-box N (o1\n")
+    out.write("// the most significant) for the six input bits a1..a6 (a1 and a6 pick the\n")
+    out.write("// row), and m1..m4 with them, into o1..o4, for every bit position of the\n")
+    out.write("// vectors at once.  des_lut_sN does the same with O::lut<imm>(x, y, z), the\n")
+    out.write("// function of three vectors whose truth table is imm (bit 4x + 2y + z).\n")
     total = 0
     for box in range(8):
         b, names = best(box)
@@ -176,15 +467,32 @@ def main():
         total += b.cost
         out.write("\n// %d gates\n" % b.cost)
         out.write("template <class V>\n")
-        out.write("inline void des_s%d(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4) {\n" % (box + 1))
+        out.write("KRF_SLICE_INLINE void des_s%d(V a1, V a2, V a3, V a4, V a5, V a6, V& o1, V& o2, V& o3, V& o4, V m1, V m2,\n"
+                  "                            V m3, V m4) {\n" % (box + 1))
         out.write("  [[maybe_unused]] const V zero = a1 ^ a1;\n")
         out.write("  [[maybe_unused]] const V ones = ~zero;\n")
         for nm, expr, _ in b.lines:
             out.write("  const V %s = %s;\n" % (nm, expr))
         for i, nm in enumerate(names):
-            out.write("  o%d ^= %s;\n" % (i + 1, nm))
+            out.write("  o%d ^= %s ^ m%d;\n" % (i + 1, nm, i + 1))
         out.write("}\n")
-    sys.stderr.write("total gates: %d\n" % total)
+    lut_total = 0
+    for box in range(8):
+        cost, c, res = luts[box]
+        lut_total += cost
+        write_lut(out, box, cost, c, res)
+    for form, prefix, params in (("V", "des_s", "class V"), ("O", "des_lut_s", "class O, class V = typename O::V")):
+        name = "des_sbox" if form == "V" else "des_lut_sbox"
+        out.write("\ntemplate <%s, int N>\n" % params.replace(", class V = typename O::V", ""))
+        v = "typename O::V" if form == "O" else "V"
+        out.write("KRF_SLICE_INLINE void %s(%s a1, %s a2, %s a3, %s a4, %s a5, %s a6, %s& o1, %s& o2, %s& o3,\n"
+                  "                          %s& o4, %s m1, %s m2, %s m3, %s m4) {\n" % ((name,) + (v,) * 14))
+        for box in range(8):
+            call = "%s%d%s(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4, m1, m2, m3, m4);" % (prefix, box + 1,
+                                                                                    "<O>" if form == "O" else "")
+            out.write("  %sif constexpr (N == %d) %s\n" % ("" if box == 0 else "else ", box + 1, call))
+        out.write("}\n")
+    sys.stderr.write("total gates: %d two-input form, %d three-input form\n" % (total, lut_total))
 
 
 if __name__ == "__main__":

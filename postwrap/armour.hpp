@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/dos_time.hpp"
+#include "common/whole_check.hpp"
 
 namespace postwrap {
 
@@ -22,10 +23,18 @@ inline constexpr size_t kNameField = 12;      // header bytes 11..22
 inline constexpr uint64_t kMaxLength = 999999999999ULL;  // 12 decimal digits
 inline constexpr char kMarker[] = "Pwrap01";
 
+// The header's padding (bytes 43..63, '/' in a text written without it)
+// carries the whole-file check of the source bytes: kCheckMark at byte 43,
+// then its 16 lower-case hexadecimal digits, then '/'.
+inline constexpr size_t kCheckOffset = 43;
+inline constexpr char kCheckMark = 'W';
+
 struct ArmourHeader {
   std::string name;  // as stored: at most 12 bytes, no '/'
   DosStamp stamp;
   uint64_t length = 0;
+  bool has_check = false;     // false: the padding holds no check (all '/')
+  krf::WholeCheckValue check{};
 };
 
 // Number of data lines for a source of `length` bytes: one per 45 bytes, and
@@ -53,7 +62,9 @@ enum class HeaderCheck { ok, not_armour, bad_crc };
 // the two values.  The name is bytes 11..22 up to the first '/', with blanks
 // at either end removed; date and time are hexadecimal in either case, a
 // character that is no hexadecimal digit counting as 0; the length must be
-// 12 decimal digits.
+// 12 decimal digits.  The whole-file check is read when the padding holds
+// the mark and 16 lower-case hexadecimal digits; any other padding reads as
+// a header without one.
 HeaderCheck parse_header_line(const uint8_t* chars, ArmourHeader& header, uint16_t& stored_crc,
                               uint16_t& computed_crc);
 
@@ -66,6 +77,18 @@ void encode_data_lines(const uint8_t* in, size_t lines, uint8_t* out);
 
 // Decodes the 60 characters of a data line (bytes 4..63) into 45 bytes.
 void decode_data_chars(const uint8_t* chars60, uint8_t* out45);
+
+// decode_data_chars and data_line_crc in one pass: decodes the 60
+// characters into 45 bytes and returns the CRC the line should carry.
+uint16_t decode_data_line(const uint8_t* chars60, uint8_t* out45);
+
+// Where the processor has them (AVX-512 with VBMI and carry-less
+// multiplication), encode_data_lines and decode_data_line use vector forms
+// of the same work; the plain forms stay for other processors and for the
+// tests, which hold the two against each other.
+bool line_vectors_available();
+void encode_data_lines_plain(const uint8_t* in, size_t lines, uint8_t* out);
+uint16_t decode_data_line_plain(const uint8_t* chars60, uint8_t* out45);
 
 // The CRC a data line should carry, over its 60 characters and CR LF as sent.
 uint16_t data_line_crc(const uint8_t* chars60);

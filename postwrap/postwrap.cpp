@@ -5,14 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/crc16.hpp"
@@ -21,6 +25,7 @@
 #include "common/file_io.hpp"
 #include "common/file_names.hpp"
 #include "common/pending_file.hpp"
+#include "common/whole_check.hpp"
 #include "postwrap/armour.hpp"
 
 namespace postwrap {
@@ -152,14 +157,70 @@ bool path_exists(const char* path) {
   return ::lstat(path, &st) == 0;
 }
 
+// A second thread that runs one job at a time, in the order they are given.
+class Worker {
+ public:
+  Worker() = default;
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+  // Starts job once the one before it is done.
+  void post(std::function<void()> job) {
+    if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return !job_; });
+    job_ = std::move(job);
+    cv_.notify_all();
+  }
+  // Waits until every job given is done.
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return !job_; });
+  }
+
+ private:
+  void loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [this] { return job_ || stop_; });
+      if (!job_) return;
+      lock.unlock();
+      job_();
+      lock.lock();
+      job_ = nullptr;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::thread thread_;
+  std::function<void()> job_;
+  bool stop_ = false;
+};
+
 // The output is written as a pending file (common/pending_file.hpp): it
 // takes the destination's name only when it is complete and on the disk, and
 // never replaces a file that appeared meanwhile.  The destructor discards an
 // unfinished output.
+//
+// Blocks are filled in one buffer while a second thread writes the other
+// (and a third adds it to the whole-file check when asked), so the work on
+// the bytes and the kernel's copying into the file overlap; flush() and
+// publish() wait until everything handed over is written.
 class Output {
  public:
   // `capacity`: the block size, at least the largest single space() asked.
-  explicit Output(size_t capacity) : buf_(capacity) {}
+  explicit Output(size_t capacity) : cap_(capacity), buf_{std::vector<uint8_t>(capacity), {}} {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -169,15 +230,26 @@ class Output {
     return krf::pending_begin(file_, destination, false);
   }
 
+  // Adds the first `limit` bytes of the output to `check` as they are
+  // written.
+  void check_first(krf::WholeCheck* check, uint64_t limit) {
+    check_ = check;
+    check_left_ = limit;
+  }
+
   // Room for n more bytes in the block buffer; n at most one block.
   uint8_t* space(size_t n) {
-    if (used_ + n > buf_.size() && !flush()) used_ = 0;
-    return buf_.data() + used_;
+    if (used_ + n > cap_ && !hand_over()) used_ = 0;
+    return buf_[cur_].data() + used_;
   }
   void commit(size_t n) { used_ += n; }
+  // Writes everything committed so far and waits until it is written.
   bool flush() {
-    if (ok_ && used_ > 0 && !write_full(file_.fd, buf_.data(), used_)) ok_ = false;
+    wait_written();
+    if (const size_t part = check_part(used_)) check_->add(buf_[cur_].data(), part);
+    write_block(buf_[cur_].data(), used_);
     used_ = 0;
+    wait_written();
     return ok_;
   }
   bool ok() const { return ok_; }
@@ -197,10 +269,61 @@ class Output {
   }
 
  private:
+  // Gives the filled buffer to the writer (and to the checker) and goes on
+  // in the other one.
+  bool hand_over() {
+    wait_written();
+    if (ok_ && used_ > 0) {
+      if (buf_[1].empty()) buf_[1].resize(cap_);
+      const uint8_t* data = buf_[cur_].data();
+      const size_t n = used_;
+      if (const size_t part = check_part(n)) checker_.post([this, data, part] { check_->add(data, part); });
+      writer_.post([this, data, n] { write_block(data, n); });
+      cur_ ^= 1;
+    }
+    used_ = 0;
+    return ok_;
+  }
+  void wait_written() {
+    writer_.wait();
+    checker_.wait();
+    if (!written_ok_) ok_ = false;
+  }
+  // How much of the next n bytes goes to the check.
+  size_t check_part(size_t n) {
+    if (check_ == nullptr || check_left_ == 0) return 0;
+    const size_t part = n < check_left_ ? n : static_cast<size_t>(check_left_);
+    check_left_ -= part;
+    return part;
+  }
+  // On the writer thread, or on this one when the writer is idle.
+  void write_block(const uint8_t* data, size_t n) {
+    if (!written_ok_ || n == 0) return;
+    if (!write_full(file_.fd, data, n)) {
+      written_ok_ = false;
+      return;
+    }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Start the block on its way to the disk now, so that the flush before
+    // the name is given waits for little more than the last blocks.
+    ::sync_file_range(file_.fd, static_cast<off_t>(written_), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#endif
+    written_ += n;
+  }
+
   PendingFile file_;
-  std::vector<uint8_t> buf_;
+  size_t cap_;
+  std::vector<uint8_t> buf_[2];
+  int cur_ = 0;
   size_t used_ = 0;
   bool ok_ = true;
+  krf::WholeCheck* check_ = nullptr;  // added to by the checker, or here when it is idle
+  uint64_t check_left_ = 0;
+  // Used by whichever thread writes a block; the writer's jobs and this
+  // thread's waits for them order every use.
+  uint64_t written_ = 0;
+  bool written_ok_ = true;
+  Worker checker_, writer_;  // last: their threads end before anything they use goes
 };
 
 // Reports a failed publish; returns 0 for the exit status.
@@ -370,36 +493,59 @@ int encode(Out& o, const char* s, const char* t) {
   say(o, "\n\n Source: %s (%llu bytes)", s, ull(src.size));
   say(o, "\n Destination: %s", t);
 
+  // The header goes first without the whole-file check, and is written
+  // again with it when the source has been read (the output has no name
+  // until then).
   format_header_line(h, dst.space(kLineBytes));
   dst.commit(kLineBytes);
+  krf::WholeCheck whole;
 
   // Exactly the length the header states is encoded: a source that shrinks
   // meanwhile is a read error, bytes it gains are not part of this text.
-  std::unique_ptr<uint8_t[]> in(new uint8_t[block_lines * kBytesPerLine]);
+  // The check is added on a thread of its own, block by block, while the
+  // same block is encoded here; blocks are read into two buffers in turn.
+  const size_t block_bytes = block_lines * kBytesPerLine;
+  std::unique_ptr<uint8_t[]> in[2] = {std::unique_ptr<uint8_t[]>(new uint8_t[block_bytes]), nullptr};
+  if (src.size > block_bytes) in[1].reset(new uint8_t[block_bytes]);
+  Worker checker;
   uint64_t left = src.size;
   size_t want = 0;
-  while (left > 0 && dst.ok()) {
-    want = left < block_lines * kBytesPerLine ? static_cast<size_t>(left) : block_lines * kBytesPerLine;
-    const int64_t got = read_full(src.file.fd, in.get(), want);
+  const uint8_t* block = nullptr;
+  for (int cur = 0; left > 0 && dst.ok(); cur ^= 1) {
+    want = left < block_bytes ? static_cast<size_t>(left) : block_bytes;
+    block = in[cur].get();  // free: handing the check the block after it waited for it
+    const int64_t got = read_full(src.file.fd, in[cur].get(), want);
     if (got != static_cast<int64_t>(want)) {
       say_read_error(o, s);
       return 0;
     }
     left -= want;
+    checker.post([&whole, block, want] { whole.add(block, want); });
     size_t lines = want / kBytesPerLine;
-    encode_data_lines(in.get(), lines, dst.space(lines * kLineBytes));
+    encode_data_lines(block, lines, dst.space(lines * kLineBytes));
     dst.commit(lines * kLineBytes);
   }
+  checker.wait();
   // The last line: the rest of the source, or only zeros.  Blocks hold whole
   // lines, so the rest ends the last block read.
   uint8_t last[kBytesPerLine] = {};
   size_t rest = want % kBytesPerLine;
-  std::memcpy(last, in.get() + want - rest, rest);
+  std::memcpy(last, block + want - rest, rest);
   encode_data_line(last, dst.space(kLineBytes));
   dst.commit(kLineBytes);
   if (!dst.flush()) {
     say_write_error(o, t);
     return 0;
+  }
+  if (whole.ready()) {
+    h.has_check = true;
+    h.check = whole.finish();
+    uint8_t header[kLineBytes];
+    format_header_line(h, header);
+    if (::lseek(dst.fd(), 0, SEEK_SET) != 0 || !write_full(dst.fd(), header, kLineBytes)) {
+      say_write_error(o, t);
+      return 0;
+    }
   }
   uint64_t text_size = dst.size();
   if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
@@ -411,6 +557,7 @@ int encode(Out& o, const char* s, const char* t) {
 int decode(Out& o, const char* s, const char* t) {
   Source src;
   if (!open_named_source(o, s, t, src)) return 0;
+  krf::WholeCheck whole;  // before the output, whose writer adds to it
   // Text lines have at least 64 characters and the line end.
   Output dst(block_lines_for(src.size / (kLineChars + 1) + 1) * kBytesPerLine);
   if (!create_output(o, dst, t)) return 0;
@@ -425,6 +572,7 @@ int decode(Out& o, const char* s, const char* t) {
   // or zeros when its length is wrong), so the file is kept whole: the run
   // fails, but every undamaged line is there.  Missing lines leave nothing.
   const uint64_t expected = data_line_count(h.length);
+  if (h.has_check) dst.check_first(&whole, h.length);
   uint64_t lines = 0;
   bool damaged = false;
   uint8_t last[kBytesPerLine] = {};
@@ -439,14 +587,13 @@ int decode(Out& o, const char* s, const char* t) {
       std::memset(out, 0, kBytesPerLine);
     } else {
       const uint8_t* c = line.chars;
-      uint16_t stored = parse_hex4(c);
-      uint16_t computed = line.crlf ? crc16_arc(c + 4, 62) : data_line_crc(c + 4);
+      const uint16_t stored = parse_hex4(c);
+      const uint16_t computed = decode_data_line(c + 4, out);  // the CRC over the characters and CR LF
       if (stored != computed) {
         say(o, "\n\n Error in line --> file CRC=%04x current CRC=%04x", stored, computed);
         say(o, "\n Continuing to decode email.  Please correct problem!\n");
         damaged = true;
       }
-      decode_data_chars(c + 4, out);
     }
     if (lines == expected) std::memcpy(last, out, kBytesPerLine);
     dst.commit(kBytesPerLine);
@@ -477,11 +624,21 @@ int decode(Out& o, const char* s, const char* t) {
     say_write_error(o, t);
     return 0;
   }
+  // The check of the source bytes in the header against the decoded bytes:
+  // lines that each carry a good CRC may still be out of order, repeated in
+  // place of others, or come from another text.  The file is kept whole, as
+  // for damaged lines, but the run fails.
+  bool whole_differs = false;
+  if (h.has_check && whole.ready() && whole.finish() != h.check) {
+    say(o, "\n\n Whole-file check failed: the decoded file is not the file that was encoded!");
+    say(o, "\n Lines may be missing, repeated or out of order.  Please correct problem!\n");
+    whole_differs = true;
+  }
   struct timespec times[2] = {{0, UTIME_OMIT}, {time_from_dos_stamp(h.stamp), 0}};
   ::futimens(dst.fd(), times);
   if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
   say(o, "\n\n");
-  return damaged ? 0 : 1;
+  return damaged || whole_differs ? 0 : 1;
 }
 
 int decode_to_stored_name(Out& o, const char* s) {

@@ -33,6 +33,7 @@ inline RoundKeys fips_round_keys(const uint8_t key[8], bool decipher = false) {
     for (int i = 0; i < 48; ++i) k = (k << 1) | ((cd >> (56 - pc2[i])) & 1);
     rk.k[decipher ? 15 - r : r] = k;
   }
+  expand_round_keys(rk);
   return rk;
 }
 

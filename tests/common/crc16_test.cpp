@@ -46,5 +46,23 @@ TEST(Crc16, ArcContinuesAcrossSplits) {
   }
 }
 
+// The folding form (where the processor has it) against the tables: every
+// length up to a few hundred bytes and some long ones, every alignment, any
+// starting value.
+TEST(Crc16, ArcFoldingAndTableFormsAgree) {
+  if (!crc16_arc_folds()) GTEST_SKIP() << "no carry-less multiplication on this processor";
+  std::mt19937 rng(16);
+  std::vector<uint8_t> buf(4200);
+  for (auto& b : buf) b = static_cast<uint8_t>(rng());
+  for (size_t n = 0; n <= 400; ++n)
+    for (size_t off = 0; off < 16; off += 5) {
+      const auto start = static_cast<uint16_t>(rng());
+      ASSERT_EQ(crc16_arc(buf.data() + off, n, start), crc16_arc_table(buf.data() + off, n, start)) << n << " " << off;
+      ASSERT_EQ(crc16_arc(buf.data() + off, n), arc_reference(buf.data() + off, n)) << n << " " << off;
+    }
+  for (size_t n : {2048u, 2049u, 4095u, 4111u})
+    EXPECT_EQ(crc16_arc(buf.data() + 3, n, 0x1234), crc16_arc_table(buf.data() + 3, n, 0x1234)) << n;
+}
+
 }  // namespace
 }  // namespace krf

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/crc16.hpp"
+#include "common/whole_check.hpp"
 
 namespace postwrap {
 namespace {
@@ -18,6 +19,8 @@ namespace {
 using namespace krf;
 
 std::string as_text(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+
+void resign_header(uint8_t* line);
 
 TEST(ArmourHeader, KnownLineByteForByte) {
   ArmourHeader h;
@@ -30,9 +33,53 @@ TEST(ArmourHeader, KnownLineByteForByte) {
             "0c82Pwrap01REPORT.~00//5a3c7b21000001234567/////////////////////\r\n");
 }
 
+// The whole-file check in the padding: the mark, the check of "abc" in
+// hexadecimal, then '/'.
+TEST(ArmourHeader, KnownLineWithTheWholeFileCheck) {
+  ArmourHeader h;
+  h.name = "ABC.TXT";
+  h.stamp = DosStamp{0x5a3c, 0x7b21};
+  h.length = 3;
+  h.has_check = true;
+  h.check = whole_check_of("abc", 3);
+  uint8_t line[kLineBytes];
+  format_header_line(h, line);
+  EXPECT_EQ(as_text(line, kLineBytes),
+            "0911Pwrap01ABC.TXT/////5a3c7b21000000000003Wf758394eebabb2bb////\r\n");
+  ArmourHeader back;
+  uint16_t stored = 0, computed = 0;
+  ASSERT_EQ(parse_header_line(line, back, stored, computed), HeaderCheck::ok);
+  EXPECT_TRUE(back.has_check);
+  EXPECT_EQ(back.check, h.check);
+}
+
+// Only the mark and 16 lower-case hexadecimal digits make a check; any other
+// padding (re-signed, so the CRC holds) reads as a header without one.
+TEST(ArmourHeader, PaddingWithoutAWellFormedCheckHasNone) {
+  ArmourHeader h{"X", DosStamp{0x1234, 0x5678}, 10};
+  h.has_check = true;
+  h.check = whole_check_of("0123456789", 10);
+  uint8_t good[kLineBytes];
+  format_header_line(h, good);
+  for (const char* padding : {"/////////////////////", "w0123456789abcdef////", "W0123456789ABCDEF////",
+                              "W0123456789abcde/////", "W0123456789abcdeg////", "X0123456789abcdef////"}) {
+    uint8_t line[kLineBytes];
+    std::memcpy(line, good, sizeof line);
+    std::memcpy(line + kCheckOffset, padding, 21);
+    resign_header(line);
+    ArmourHeader back;
+    uint16_t stored = 0, computed = 0;
+    ASSERT_EQ(parse_header_line(line, back, stored, computed), HeaderCheck::ok) << padding;
+    EXPECT_FALSE(back.has_check) << padding;
+    EXPECT_EQ(back.length, 10u);
+  }
+}
+
 TEST(ArmourHeader, ReadsBackWhatItWrites) {
   for (const char* name : {"A", "REPORT.~00", "twelve.bytes", "a b"}) {
     ArmourHeader h{name, DosStamp{0xABCD, 0x0F0E}, 999999999999ULL};
+    h.has_check = name[0] != 'A';
+    h.check = whole_check_of(name, std::strlen(name));
     uint8_t line[kLineBytes];
     format_header_line(h, line);
     ArmourHeader back;
@@ -41,6 +88,8 @@ TEST(ArmourHeader, ReadsBackWhatItWrites) {
     EXPECT_EQ(back.name, name);
     EXPECT_EQ(back.stamp, h.stamp);
     EXPECT_EQ(back.length, h.length);
+    EXPECT_EQ(back.has_check, h.has_check);
+    EXPECT_EQ(back.check, h.has_check ? h.check : WholeCheckValue{});
   }
 }
 
@@ -127,6 +176,32 @@ TEST(ArmourData, BlankAndBackquoteBothMeanZero) {
   uint8_t out[45];
   decode_data_chars(reinterpret_cast<const uint8_t*>(chars.data()), out);
   for (uint8_t b : out) ASSERT_EQ(b, 0);
+}
+
+// The vector coders against the plain ones on the same random input: lines
+// encoded from random bytes, and lines of arbitrary bytes decoded (any byte
+// counts for its low six bits after taking 32).  The plain forms are checked
+// against the reference above.
+TEST(ArmourData, VectorCodersMatchThePlainOnes) {
+  if (!line_vectors_available()) GTEST_SKIP() << "no vector line coders on this processor";
+  std::mt19937 rng(4545);
+  constexpr size_t kLines = 2000;
+  std::vector<uint8_t> in(45 * kLines + 19);  // the last line ends short of the buffer's end
+  for (auto& b : in) b = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> plain(66 * kLines), vector(66 * kLines);
+  for (size_t first : {size_t(0), size_t(19)}) {
+    encode_data_lines_plain(in.data() + first, kLines, plain.data());
+    encode_data_lines(in.data() + first, kLines, vector.data());
+    ASSERT_EQ(plain, vector) << "from byte " << first;
+  }
+  std::vector<uint8_t> chars(60 * kLines);
+  for (auto& c : chars) c = static_cast<uint8_t>(rng());
+  for (size_t l = 0; l < kLines; ++l) {
+    const uint8_t* c = l + 1 < kLines ? chars.data() + 60 * l : chars.data() + chars.size() - 60;
+    uint8_t a[45], b[45];
+    ASSERT_EQ(decode_data_line(c, a), decode_data_line_plain(c, b)) << "line " << l;
+    ASSERT_EQ(0, std::memcmp(a, b, 45)) << "line " << l;
+  }
 }
 
 TEST(ArmourNames, HeaderNameForHostNames) {

@@ -412,6 +412,63 @@ TEST_F(PostwrapTool, DamagedShortReorderedAndForeignTexts) {
   }
 }
 
+// The encoder puts the whole-file check of the source in the header.  Lines
+// that each carry a good CRC but sit in the wrong place, or a check that does
+// not match, fail the decoding with the file kept whole; a text without the
+// check (the padding all '/') decodes as it always did.
+TEST_F(PostwrapTool, WholeFileCheckCatchesLinesInTheWrongPlace) {
+  put("abc", "abc");
+  ASSERT_EQ(run({"E", "abc", "abc.txt"}).status, 1);
+  EXPECT_EQ(get("abc.txt").substr(kCheckOffset, 21), "Wf758394eebabb2bb////");  // the check of "abc"
+
+  const std::string data = random_bytes(150, 21);  // data lines 1..4, the last holding 15 bytes
+  put("src.bin", data);
+  ASSERT_EQ(run({"E", "src.bin", "mail.txt"}).status, 1);
+  const std::string good = get("mail.txt");
+  ASSERT_EQ(good.size(), 66u * 5);
+  auto line = [&](size_t n) { return good.substr(66 * n, 66); };
+  auto with_header_padding = [&](const std::string& padding) {
+    std::string t = good;
+    t.replace(kCheckOffset, 21, padding);
+    const std::string crc = hex4(crc16_arc(t.data() + 4, 60));
+    t.replace(0, 4, crc);
+    return t;
+  };
+  std::string other_check = good.substr(kCheckOffset, 21);
+  other_check[5] = other_check[5] == '0' ? '1' : '0';
+  const std::string failed = "\n\n Whole-file check failed: the decoded file is not the file that was encoded!"
+                             "\n Lines may be missing, repeated or out of order.  Please correct problem!\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int status;
+    std::optional<std::string> kept;  // the file left, when one is
+  } cases[] = {
+      {"two data lines swapped", line(0) + line(2) + line(1) + line(3) + line(4), 0,
+       data.substr(45, 45) + data.substr(0, 45) + data.substr(90)},
+      {"a line in place of another", line(0) + line(1) + line(1) + line(3) + line(4), 0,
+       data.substr(0, 45) + data.substr(0, 45) + data.substr(90)},
+      {"a line dropped", line(0) + line(1) + line(3) + line(4), 0, std::nullopt},
+      {"another check", with_header_padding(other_check), 0, data},
+      {"no check (an older text)", with_header_padding(std::string(21, '/')), 1, data},
+      {"the text as written", good, 1, data},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("in.txt", c.text);
+    Outcome d = run({"D", "in.txt", "out.bin"});
+    EXPECT_EQ(d.status, c.status) << d.out;
+    EXPECT_EQ(d.out.find(failed) != std::string::npos, c.status == 0 && c.kept.has_value()) << d.out;
+    if (c.kept) {
+      EXPECT_TRUE(get("out.bin") == *c.kept);
+      expect_only({"abc", "abc.txt", "src.bin", "mail.txt", "in.txt", "out.bin"});
+      fs::remove(path("out.bin"));
+    } else {
+      expect_only({"abc", "abc.txt", "src.bin", "mail.txt", "in.txt"});
+    }
+  }
+}
+
 TEST_F(PostwrapTool, TextVariantsMailLeavesBehindStillDecode) {
   const std::string data = random_bytes(130, 8);
   const std::string text = make_text("X", data);
