@@ -28,6 +28,14 @@
 
 namespace krf {
 
+// What each hand did on a line, for the benchmarks: [0] the caller, [1] the
+// worker.  Seconds spent fetching and making items, using them (the caller
+// only) and waiting for the other hand; items made.
+struct CrewTimes {
+  double making[2] = {}, using_items = 0, waiting[2] = {};
+  uint64_t made[2] = {};
+};
+
 struct CrewLine {
   size_t slots = 2;
   // Fetches item `item` into `slot`.  False: there is no such item; fetch
@@ -41,6 +49,8 @@ struct CrewLine {
   std::function<bool(size_t slot, uint64_t item)> use;
   // Called on the caller's thread while it waits for the worker (may be empty).
   std::function<void()> waiting;
+  // When given, what each hand did is added to it.
+  CrewTimes* times = nullptr;
 };
 
 class Crew {
@@ -60,7 +70,7 @@ class Crew {
  private:
   enum class Slot : uint8_t { free, busy, made };
   void work();
-  bool make_next(std::unique_lock<std::mutex>& lock);
+  bool make_next(std::unique_lock<std::mutex>& lock, int hand);
 
   std::thread worker_;
   std::mutex mutex_;        // everything below

@@ -179,6 +179,7 @@ class Pump {
     line.make = [this](size_t slot, uint64_t item) { make(blocks_[slot], item); };
     line.use = [this](size_t slot, uint64_t) { return use(blocks_[slot]); };
     line.waiting = [this] { face_.waiting(); };
+    line.times = job_tuning.times;
     crew_.run(line);
     errno = error_;
     return outcome_;

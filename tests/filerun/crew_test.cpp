@@ -85,6 +85,8 @@ TEST_P(CrewTest, EveryItemIsFetchedInOrderMadeOnceAndUsedInOrderOnTheCaller) {
       Stream s(slots, items);
       CrewLine line;
       s.attach(line);
+      CrewTimes times;
+      line.times = &times;
       crew.run(line);
       // run() has returned: the line is over, on both threads.
       EXPECT_EQ(s.used.load(), items);
@@ -95,8 +97,12 @@ TEST_P(CrewTest, EveryItemIsFetchedInOrderMadeOnceAndUsedInOrderOnTheCaller) {
       EXPECT_FALSE(s.wrong_slot.load());
       EXPECT_FALSE(s.wrong_value.load());
       EXPECT_FALSE(s.off_caller.load());
+      // The tally of the hands' work, for the benchmarks.
+      EXPECT_EQ(times.made[0] + times.made[1], items);
+      EXPECT_EQ(times.made[1], s.by_worker.load());
       if (!crew.has_worker()) {
         EXPECT_EQ(s.by_worker.load(), 0u);
+        EXPECT_EQ(times.waiting[0], 0.0);
       }
     }
   }
