@@ -522,7 +522,7 @@ TEST_F(FileJobTest, FilesWithoutTheExtensionReadAsBefore) {
 // The source must stay the file chosen and must not change while it is read:
 // otherwise the run fails, and no output is left.
 TEST_F(FileJobTest, ASourceThatChangesOrIsReplacedFailsTheRun) {
-  const std::string data = pattern(3 * 1024 * kChunkSize);  // three blocks
+  const std::string data = pattern(3 * 1024 * kChunkSize);  // the ring of blocks goes round several times
   struct Case {
     const char* what;
     std::function<void()> change;
