@@ -3,7 +3,7 @@
 # single DES on the same file, in the same run, interleaved round by round;
 # prints the medians and the ratios.  The progress display's cost is timed
 # in pairs, with and without it back to back (which goes first alternates),
-# three pairs a round: the median of the pairs' differences.  Last, one run
+# five pairs a round: the median of the pairs' differences.  Last, one run
 # each way at levels 0 and 1 shows how the two threads spent the body.
 #   bench/engine_ratios.sh [build-dir] [rounds] [MiB] [parent-dir]
 # The engine forces its output to the disk before giving it its name, so on
@@ -49,6 +49,7 @@ def drop(*names):
     for n in names:
         os.remove(os.path.join(work, *n.split("/")))  # no run pays for deleting the last one's output
 
+pairs = 5  # a round, each level
 display = {}  # level: [(wall on / wall off, CPU on / CPU off)] of back-to-back pairs
 cp_out, ssl_out = os.path.join(work, "CP.BIN"), os.path.join(work, "SSL.BIN")
 for r in range(rounds):
@@ -57,7 +58,7 @@ for r in range(rounds):
     shell("openssl des-ecb", f"openssl enc -des-ecb -provider legacy -provider default "
           f"-K 0123456789abcdef -in '{src}' -out '{ssl_out}'", ssl_out)
     for level in range(4):
-        for pair in range(3):
+        for pair in range(pairs):
             runs = {}
             order = (True, False) if (r + pair) % 2 == 0 else (False, True)
             for i, shown in enumerate(order):
@@ -65,7 +66,7 @@ for r in range(rounds):
                     runs[shown] = engine(f"encrypt L{level}", "E", level)
                 else:
                     runs[shown] = engine(f"encrypt L{level} no display", "E", level, "--no-progress")
-                if not (pair == 2 and i == 1):
+                if not (pair == pairs - 1 and i == 1):
                     drop("OUT.~00")  # the last is decrypted
             display.setdefault(level, []).append((runs[True][0] / runs[False][0], runs[True][1] / runs[False][1]))
         engine(f"decrypt L{level}", "D", level)
