@@ -1,6 +1,6 @@
 // One whole-file run of the engine, timed: the driver of engine_ratios.sh.
 //
-//   bench_engine DIR NAME E|D LEVEL [--no-progress] [--no-check]
+//   bench_engine DIR NAME E|D LEVEL [--no-progress] [--no-check] [--times]
 //
 // DIR is mapped as drive C:.  E encrypts C:\NAME into C:\OUT.~00; D decrypts
 // C:\OUT.~00 into C:\DEC\.  The run uses the headless screen on the real
@@ -8,10 +8,14 @@
 // from the terminal itself (which sees at most about 60 frames a second).
 // --no-check makes, writes and compares no whole-file check (to measure its
 // cost).  Prints the seconds the run took, wall clock and CPU (both threads); exit
-// status 0 when the run succeeded.
+// status 0 when the run succeeded.  --times prints besides, on standard
+// error, how each thread spent the body: making blocks (reading and
+// transforming them), using them (the caller: writing, the progress and the
+// questions) and waiting for the other.
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,15 +33,17 @@
 int main(int argc, char** argv) {
   using namespace krf;
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s DIR NAME E|D LEVEL [--no-progress] [--no-check]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR NAME E|D LEVEL [--no-progress] [--no-check] [--times]\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
+  CrewTimes times;
   const char mode = argv[3][0];
   const int level = std::atoi(argv[4]);
   for (int i = 5; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-progress") == 0) engine_tuning.show_progress = false;
     if (std::strcmp(argv[i], "--no-check") == 0) job_tuning.whole_check = false;
+    if (std::strcmp(argv[i], "--times") == 0) job_tuning.times = &times;
   }
   engine_tuning.final_pause = false;
 
@@ -81,5 +87,11 @@ int main(int argc, char** argv) {
   const double cpu = cpu_seconds() - cpu_start;
   term_set_backend(nullptr);
   std::printf("%.4f %.4f\n", seconds, cpu);
+  if (job_tuning.times) {
+    std::fprintf(stderr, "caller: made %" PRIu64 " blocks in %.4f s, used blocks %.4f s, waited %.4f s\n", times.made[0],
+                 times.making[0], times.using_items, times.waiting[0]);
+    std::fprintf(stderr, "worker: made %" PRIu64 " blocks in %.4f s, waited %.4f s\n", times.made[1], times.making[1],
+                 times.waiting[1]);
+  }
   return result == 1 ? 0 : 1;
 }

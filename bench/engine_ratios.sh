@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Whole-file runs of the engine (bench_engine) beside cp and openssl's
 # single DES on the same file, in the same run, interleaved round by round;
-# prints the medians and the ratios.
+# prints the medians and the ratios.  The progress display's cost is timed
+# in pairs, with and without it back to back (which goes first alternates),
+# five pairs a round: the median of the pairs' differences.  Last, one run
+# each way at levels 0 and 1 shows how the two threads spent the body.
 #   bench/engine_ratios.sh [build-dir] [rounds] [MiB] [parent-dir]
 # The engine forces its output to the disk before giving it its name, so on
 # a disk-backed directory "cp+fsync" is the like-for-like peer; on tmpfs
@@ -40,7 +43,14 @@ def engine(name, mode, level, *extra):
     r = subprocess.run([bin, work, "SRC.BIN", mode, str(level), *extra], check=True, capture_output=True, text=True)
     w, c = map(float, r.stdout.split())
     note(name, w, c)
+    return w, c, r.stderr
 
+def drop(*names):
+    for n in names:
+        os.remove(os.path.join(work, *n.split("/")))  # no run pays for deleting the last one's output
+
+pairs = 5  # a round, each level
+display = {}  # level: [(wall on / wall off, CPU on / CPU off)] of back-to-back pairs
 cp_out, ssl_out = os.path.join(work, "CP.BIN"), os.path.join(work, "SSL.BIN")
 for r in range(rounds):
     shell("cp", f"cp '{src}' '{cp_out}'", cp_out)
@@ -48,12 +58,19 @@ for r in range(rounds):
     shell("openssl des-ecb", f"openssl enc -des-ecb -provider legacy -provider default "
           f"-K 0123456789abcdef -in '{src}' -out '{ssl_out}'", ssl_out)
     for level in range(4):
-        engine(f"encrypt L{level}", "E", level)
-        os.remove(os.path.join(work, "OUT.~00"))  # no run pays for deleting the last one's output
-        engine(f"encrypt L{level} no display", "E", level, "--no-progress")
+        for pair in range(pairs):
+            runs = {}
+            order = (True, False) if (r + pair) % 2 == 0 else (False, True)
+            for i, shown in enumerate(order):
+                if shown:
+                    runs[shown] = engine(f"encrypt L{level}", "E", level)
+                else:
+                    runs[shown] = engine(f"encrypt L{level} no display", "E", level, "--no-progress")
+                if not (pair == pairs - 1 and i == 1):
+                    drop("OUT.~00")  # the last is decrypted
+            display.setdefault(level, []).append((runs[True][0] / runs[False][0], runs[True][1] / runs[False][1]))
         engine(f"decrypt L{level}", "D", level)
-        os.remove(os.path.join(work, "DEC", "SRC.BIN"))
-        os.remove(os.path.join(work, "OUT.~00"))
+        drop("DEC/SRC.BIN", "OUT.~00")
 
 med = {k: statistics.median(v) for k, v in wall.items()}
 print(f"{'median over rounds':30} {'seconds':>8} {'MB/s':>8}  ratio")
@@ -64,10 +81,18 @@ for k, v in med.items():
     elif k.startswith(("encrypt", "decrypt")):
         ratio = f"{med['openssl des-ecb'] / v:5.2f} x openssl des-ecb speed"
     print(f"{k:30} {v:8.3f} {size / v / 1e6:8.1f}  {ratio}")
-print("progress display, on vs off (median wall / median CPU):")
+print(f"progress display, on vs off (median of {len(display[0])} back-to-back pairs, wall / CPU):")
 for level in range(4):
-    on, off = f"encrypt L{level}", f"encrypt L{level} no display"
-    cw = (med[on] - med[off]) / med[off] * 100
-    cc = (statistics.median(cpu[on]) - statistics.median(cpu[off])) / statistics.median(cpu[off]) * 100
+    cw = (statistics.median(p[0] for p in display[level]) - 1) * 100
+    cc = (statistics.median(p[1] for p in display[level]) - 1) * 100
     print(f"  level {level}: wall {cw:+6.2f} %   CPU {cc:+6.2f} %")
+print("where the body's time goes, one run each (bench_engine --times):")
+for level in (0, 1):
+    for mode in "ED":
+        w, c, times = engine(f"times {mode}{level}", mode, level, "--times")
+        print(f"  {'encrypt' if mode == 'E' else 'decrypt'} L{level}: {w:.3f} s wall, {c:.3f} s CPU")
+        for line in times.splitlines():
+            print(f"    {line}")
+        if mode == "D":
+            drop("DEC/SRC.BIN", "OUT.~00")
 PY

@@ -27,6 +27,25 @@ int64_t read_full(int fd, void* buffer, size_t n) {
   return int64_t(got);
 }
 
+int64_t pread_full(int fd, void* buffer, size_t n, uint64_t offset) {
+  if (const int fault = io_fault_check(IoFault::read)) {
+    errno = fault;
+    return -1;
+  }
+  auto* p = static_cast<uint8_t*>(buffer);
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, p + got, n - got, off_t(offset + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    got += size_t(r);
+  }
+  return int64_t(got);
+}
+
 int write_full(int fd, const void* buffer, size_t n) {
   if (const int fault = io_fault_check(IoFault::write)) {
     errno = fault;

@@ -10,6 +10,10 @@ namespace krf {
 // on a read error.
 int64_t read_full(int fd, void* buffer, size_t n);
 
+// The same from byte `offset` of the file, leaving the descriptor's position
+// alone (several threads may read one file at once).
+int64_t pread_full(int fd, void* buffer, size_t n, uint64_t offset);
+
 // Writes all n bytes; 1, or 0 with errno set on a write error (ENOSPC when
 // the disk takes nothing more).
 int write_full(int fd, const void* buffer, size_t n);

@@ -1,6 +1,9 @@
 #include "common/whole_check.hpp"
 
 #include <xxhash.h>
+#if KRF_XXH3_DISPATCH
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +13,17 @@ namespace krf {
 namespace {
 
 XXH3_state_t* state(void* p) { return static_cast<XXH3_state_t*>(p); }
+
+// The library's forms that use the widest vectors the processor has, where
+// it has them (AVX2 and AVX-512 hash three times as fast as the SSE2 form
+// the plain calls are built for); the same values either way.
+#if KRF_XXH3_DISPATCH
+XXH128_hash_t hash128(const void* data, size_t size) { return XXH3_128bits_dispatch(data, size); }
+void update128(void* s, const void* data, size_t size) { XXH3_128bits_update_dispatch(state(s), data, size); }
+#else
+XXH128_hash_t hash128(const void* data, size_t size) { return XXH3_128bits(data, size); }
+void update128(void* s, const void* data, size_t size) { XXH3_128bits_update(state(s), data, size); }
+#endif
 
 void* new_state() {
   XXH3_state_t* s = XXH3_createState();
@@ -37,7 +51,7 @@ PieceDigest final_digest(void* s) {
 
 }  // namespace
 
-PieceDigest piece_digest(const void* data, size_t size) { return canonical(XXH3_128bits(data, size)); }
+PieceDigest piece_digest(const void* data, size_t size) { return canonical(hash128(data, size)); }
 
 WholeCheck::WholeCheck() : whole_(new_state()), piece_(new_state()) {}
 
@@ -51,7 +65,7 @@ void WholeCheck::add(const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
   while (size > 0) {
     const size_t n = std::min(size, kWholeCheckPiece - filled_);
-    XXH3_128bits_update(state(piece_), p, n);
+    update128(piece_, p, n);
     filled_ += n;
     p += n;
     size -= n;

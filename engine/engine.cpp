@@ -41,12 +41,6 @@ constexpr uint16_t kHelpOverwrite = 110;
 constexpr uint16_t kHelpIdentical = 320;
 constexpr uint16_t kHelpWriteFailure = 330;
 
-// Records go through the engine a block at a time (one read, then one write
-// per part); the transform of a block is shared out part by part, and the
-// keyboard is looked at between parts.
-constexpr size_t kBlockChunks = 1024;
-constexpr size_t kPartChunks = 64;
-
 constexpr size_t kPathSize = kDosMaxPath + 1;
 
 RunRecord last_run_record;

@@ -1,27 +1,56 @@
 // Two hands for the chunk work: the calling thread and one worker.
 //
-// A job has an optional first step (reading a block, say), run once and
-// first, by the worker as soon as the job is posted; then a number of parts,
-// each run once, in any order, on either thread.  The caller joins in with
-// help(), which returns once the job is finished.  Neither the first step nor
-// the parts may touch the screen or the keyboard: only the caller does,
-// between its own parts.
+// The work is a line of items 0, 1, 2, ... (blocks of records, say), each
+// taken through three steps:
+//   fetch -- in item order and one at a time, on either thread (a read from
+//            a stream that can only be read in order);
+//   make  -- on either thread, both at once (a read at an offset, the
+//            transform);
+//   use   -- on the caller's thread alone, in item order (the writes, the
+//            questions, the progress).
+// Items live in a ring of slots, item i in slot i % slots, so at most
+// `slots` items are fetched ahead of the one in use.  The worker fetches and
+// makes items while there is room in the ring; the caller uses them as they
+// are made and, when the next one is not made yet, fetches and makes one
+// itself rather than wait.  An item is made where it was fetched, so its
+// bytes stay in one core's cache from the read to the transform.
+//
+// Neither fetch nor make may touch the screen or the keyboard: only use and
+// waiting do, on the caller's thread.
 #pragma once
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace krf {
 
-struct CrewJob {
-  std::function<size_t()> first;    // the first step; returns the number of parts
-  std::function<void(size_t)> run;  // runs part i
-  size_t parts = 0;
-  std::atomic<size_t> next{0};      // the next part to claim
-  bool started = false;             // the first step has run
+// What each hand did on a line, for the benchmarks: [0] the caller, [1] the
+// worker.  Seconds spent fetching and making items, using them (the caller
+// only) and waiting for the other hand; items made.
+struct CrewTimes {
+  double making[2] = {}, using_items = 0, waiting[2] = {};
+  uint64_t made[2] = {};
+};
+
+struct CrewLine {
+  size_t slots = 2;
+  // Fetches item `item` into `slot`.  False: there is no such item; fetch
+  // then answers false for every later item too, and the line ends once the
+  // items before it are used.
+  std::function<bool(size_t slot, uint64_t item)> fetch;
+  // Makes the item fetched into `slot`.
+  std::function<void(size_t slot, uint64_t item)> make;
+  // Uses the item made in `slot`.  False ends the line: the items made
+  // ahead of it are dropped unused.
+  std::function<bool(size_t slot, uint64_t item)> use;
+  // Called on the caller's thread while it waits for the worker (may be empty).
+  std::function<void()> waiting;
+  // When given, what each hand did is added to it.
+  CrewTimes* times = nullptr;
 };
 
 class Crew {
@@ -33,26 +62,28 @@ class Crew {
   Crew(const Crew&) = delete;
   Crew& operator=(const Crew&) = delete;
 
-  // The worker starts on job, which must stay alive until help() returns
-  // for it.  At most one job is posted at a time.
-  void post(CrewJob& job);
-  // Runs the job's first step here if nobody has (no worker), waits for it
-  // otherwise, then claims and runs parts, calling between() after each (it
-  // may be empty), and waits until the worker is done with the job too.
-  // With cancel, the parts nobody has claimed yet are skipped.
-  void help(CrewJob& job, const std::function<void()>& between, bool cancel = false);
+  // Runs the line to its end; returns once the worker is done with it too.
+  void run(CrewLine& line);
 
   bool has_worker() const { return worker_.joinable(); }
 
  private:
+  enum class Slot : uint8_t { free, busy, made };
   void work();
-  static bool claim(CrewJob& job, size_t& part);
+  bool make_next(std::unique_lock<std::mutex>& lock, int hand);
 
   std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable wake_, progress_;
-  CrewJob* job_ = nullptr;
-  bool busy_ = false;
+  std::mutex mutex_;        // everything below
+  std::mutex fetch_mutex_;  // held through a fetch; taken while claiming, so fetches go in item order
+  std::condition_variable worker_cv_, caller_cv_;
+  CrewLine* line_ = nullptr;
+  uint64_t runs_ = 0;         // lines started
+  uint64_t worker_done_ = 0;  // lines the worker has finished with
+  std::vector<Slot> slots_;
+  uint64_t next_fetch_ = 0, next_use_ = 0;
+  uint64_t end_ = UINT64_MAX;  // the first item fetch said does not exist
+  bool stopped_ = false;       // use ended the line, or it is over
+  bool worker_waits_ = false, caller_waits_ = false;
   bool quit_ = false;
 };
 

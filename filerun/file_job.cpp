@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -117,39 +118,46 @@ bool source_unchanged(const std::string& host_path, const SourceState& as_read) 
 
 namespace {
 
-// Records go through a block at a time (one read, then one write per part);
-// the transform of a block is shared out part by part, and the face is
-// looked at between parts.  A part's plaintext is one piece of the
-// whole-file check, summed with the part's transform on either thread.
-constexpr size_t kBlockChunks = 1024;
+// Records go through in blocks of kBlockParts parts of 64 records.  A block
+// is read and transformed on one thread, so that its bytes stay in that
+// core's cache from the read to the transform; the two threads make blocks
+// at once, up to kRingBlocks ahead of the one the caller writes.  The
+// caller writes each block in order, a part at a time, and looks at the
+// face between parts.  A part's plaintext is one piece of the whole-file
+// check, summed with the part's transform.
 constexpr size_t kPartChunks = 64;
+constexpr size_t kBlockParts = 1;
+constexpr size_t kBlockChunks = kBlockParts * kPartChunks;
+constexpr size_t kRingBlocks = 8;
 static_assert(kPartChunks * kChunkSize == kWholeCheckPiece);
 
 // One block of records on its way through: what was read, what is written.
 struct Block {
   std::unique_ptr<uint8_t[]> in, out;
   std::unique_ptr<ChunkCheck[]> checks;
-  PieceDigest pieces[kBlockChunks / kPartChunks];
-  size_t piece_bytes[kBlockChunks / kPartChunks] = {};  // 0: no piece (a part of only the empty final record)
+  PieceDigest pieces[kBlockParts];
+  size_t piece_bytes[kBlockParts] = {};  // 0: no piece (a part of only the empty final record)
   size_t in_length = 0;
-  bool at_end = false;
+  bool at_end = false;  // the source ended in this block: it is the last
   size_t records = 0;
   bool read_failed = false;
-  CrewJob job;
+  int read_error = 0;
 };
 
 enum class Outcome { done, abandoned, read_failed, write_failed };
 
-// The chunk loop.  While the caller writes one block, the worker reads the
-// next and starts on its transform, which the caller then joins.  The
-// records come back in order -- questions, writes, progress and the abandon
-// check -- as if they were done one chunk at a time.
+// The chunk loop.  The blocks come back in order -- questions, writes,
+// progress and the abandon check -- as if they were done one chunk at a
+// time.
 class Pump {
  public:
-  Pump(bool encrypting, uint8_t level, const KeyContext& body, int source, int output, JobProgress& progress,
-       JobFace& face)
-      : encrypting_(encrypting), level_(level), body_(body), source_(source), output_(output), progress_(progress),
-        face_(face) {}
+  // source_at: where the body starts in a source that can be read at
+  // offsets (a file), so both threads read at once; -1 for a stream, read in
+  // order.
+  Pump(bool encrypting, uint8_t level, const KeyContext& body, int source, int64_t source_at, int output,
+       JobProgress& progress, JobFace& face)
+      : encrypting_(encrypting), level_(level), body_(body), source_(source), source_at_(source_at),
+        output_(output), progress_(progress), face_(face) {}
 
   // False when the buffers could not be had.
   bool allocate() {
@@ -159,28 +167,22 @@ class Pump {
       b.out.reset(new (std::nothrow) uint8_t[size]);
       b.checks.reset(new (std::nothrow) ChunkCheck[kBlockChunks + 1]);
       if (!b.in || !b.out || !b.checks) return false;
-      b.job.first = [this, &b] { return read(b); };
-      b.job.run = [this, &b](size_t part) { transform(b, part); };
     }
     return check_.ready();
   }
 
+  // Sets errno to the failure's when it is a read or write failure.
   Outcome run() {
-    Block* current = &blocks_[0];
-    Block* next = &blocks_[1];
-    crew_.post(current->job);
-    for (;;) {
-      crew_.help(current->job, [this] { face_.waiting(); });
-      if (current->read_failed) return Outcome::read_failed;
-      const bool more = !current->at_end;
-      if (more) crew_.post(next->job);  // the worker reads and starts on the next block
-      const Outcome o = emit(*current);
-      if (o != Outcome::done || !more) {
-        if (more) crew_.help(next->job, nullptr, true);
-        return o;
-      }
-      std::swap(current, next);
-    }
+    CrewLine line;
+    line.slots = kRingBlocks;
+    line.fetch = [this](size_t slot, uint64_t) { return fetch(blocks_[slot]); };
+    line.make = [this](size_t slot, uint64_t item) { make(blocks_[slot], item); };
+    line.use = [this](size_t slot, uint64_t) { return use(blocks_[slot]); };
+    line.waiting = [this] { face_.waiting(); };
+    line.times = job_tuning.times;
+    crew_.run(line);
+    errno = error_;
+    return outcome_;
   }
 
   uint64_t read_total() const { return read_total_; }
@@ -191,20 +193,33 @@ class Pump {
   WholeCheckValue whole_check() { return check_.finish(); }
 
  private:
-  // The first step of a block's job: fills it from the source and gives the
-  // number of parts.  Runs on the worker while the caller writes the block
-  // before.
-  size_t read(Block& b) {
-    const size_t cap = kBlockChunks * (encrypting_ ? kChunkSize : kRecordSize);
-    const int64_t got = read_full(source_, b.in.get(), cap);
+  size_t capacity() const { return kBlockChunks * (encrypting_ ? kChunkSize : kRecordSize); }
+
+  // In block order, on either thread.  A stream is read here; a file is
+  // read in make.  False once a block has ended the source or failed.
+  bool fetch(Block& b) {
+    if (source_done_.load(std::memory_order_acquire)) return false;
+    if (source_at_ < 0) took(b, read_full(source_, b.in.get(), capacity()));
+    return true;
+  }
+
+  void took(Block& b, int64_t got) {
     b.read_failed = got < 0;
+    b.read_error = b.read_failed ? errno : 0;
     b.in_length = b.read_failed ? 0 : size_t(got);
-    b.at_end = b.in_length < cap;
-    read_total_ += b.in_length;
+    b.at_end = b.in_length < capacity();
+    if (b.read_failed || b.at_end) source_done_.store(true, std::memory_order_release);
+  }
+
+  // Block `item`, on either thread, both at once: read (from a file), then
+  // transformed part by part.
+  void make(Block& b, uint64_t item) {
+    if (source_at_ >= 0)
+      took(b, pread_full(source_, b.in.get(), capacity(), uint64_t(source_at_) + item * capacity()));
     b.records = b.read_failed ? 0
                 : encrypting_ ? b.in_length / kChunkSize + (b.at_end ? 1 : 0)
                               : chunk_record_count(b.in_length, b.at_end);
-    return (b.records + kPartChunks - 1) / kPartChunks;
+    for (size_t part = 0; part * kPartChunks < b.records; ++part) transform(b, part);
   }
 
   void transform(Block& b, size_t part) {
@@ -222,6 +237,26 @@ class Pump {
       b.piece_bytes[part] = plain;
       if (summing_) b.pieces[part] = piece_digest(b.out.get() + first * kChunkSize, plain);
     }
+  }
+
+  // The caller's, in block order: false ends the run (outcome_ says how).
+  bool use(const Block& b) {
+    if (b.read_failed) {
+      outcome_ = Outcome::read_failed;
+      error_ = b.read_error;
+      return false;
+    }
+    read_total_ += b.in_length;
+    const Outcome o = emit(b);
+    if (o != Outcome::done) {
+      outcome_ = o;
+      error_ = errno;
+      return false;
+    }
+    if (!b.at_end) return true;
+    outcome_ = Outcome::done;
+    error_ = 0;
+    return false;
   }
 
   // Plaintext bytes of record i of a block, and where its output ends.
@@ -285,15 +320,19 @@ class Pump {
   uint8_t level_;
   const KeyContext& body_;
   int source_;
+  int64_t source_at_;
   int output_;  // -1: nowhere (a check)
   JobProgress& progress_;
   JobFace& face_;
+  std::atomic<bool> source_done_{false};  // a block has ended the source or failed: no more to fetch
+  Outcome outcome_ = Outcome::read_failed;  // until the last block is used
+  int error_ = EIO;
   uint64_t read_total_ = 0;
   uint64_t plain_total_ = 0;
   uint32_t damaged_ = 0;
   const bool summing_ = job_tuning.whole_check;
   WholeCheck check_;
-  Block blocks_[2];
+  Block blocks_[kRingBlocks];
   Crew crew_;
 };
 
@@ -485,7 +524,9 @@ class Job {
     plan_.length = counted_;
     face_.body_begins(plan_);
     progress_.length = counted_;
-    Pump chunks(rq_.encrypting, level_, body_, source_fd(), output_fd(), progress_, face_);
+    // A file is read at offsets, by both threads at once; a stream in order.
+    const int64_t body_at = rq_.source_fd >= 0 ? -1 : int64_t(read_so_far_);
+    Pump chunks(rq_.encrypting, level_, body_, source_fd(), body_at, output_fd(), progress_, face_);
     if (!chunks.allocate()) return fail(JobFailure::out_of_memory, rq_.source_path);
     const Outcome o = chunks.run();
     read_so_far_ += chunks.read_total();

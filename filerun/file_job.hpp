@@ -19,6 +19,7 @@
 #include "cipher/header_extension.hpp"
 #include "common/dos_time.hpp"
 #include "common/host_identity.hpp"
+#include "filerun/crew.hpp"
 
 namespace krf {
 
@@ -178,6 +179,7 @@ JobResult run_file_job(const JobRequest& request, JobFace& face);
 // Knobs for the benchmarks; the programs never change them.
 struct JobTuning {
   bool whole_check = true;  // off: no whole-file check is made, written or compared (to measure its cost)
+  CrewTimes* times = nullptr;  // given: what each thread did with the body's blocks is added to it
 };
 extern JobTuning job_tuning;
 

@@ -1,11 +1,14 @@
 #include "common/whole_check.hpp"
 
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tests/support/random_bytes.hpp"
 
 namespace krf {
 namespace {
@@ -25,6 +28,27 @@ TEST(WholeCheckTest, KnownValues) {
   const PieceDigest abc = piece_digest("abc", 3);
   EXPECT_EQ(abc[0], 0x06);
   EXPECT_EQ(abc[15], 0x50);
+}
+
+// The pieces' hashes, made with whatever vectors the processor has, are the
+// library's plain XXH3-128 (its SSE2 form) for every kind of length: the
+// short forms, the stripes, a whole piece.  And a file of more than one
+// piece keeps its known check.
+TEST(WholeCheckTest, PieceHashesAreThePlainXxh3OnEveryLength) {
+  const Bytes data = random_bytes(kWholeCheckPiece + 4096, 11);
+  for (size_t n : {size_t(0), size_t(1), size_t(16), size_t(17), size_t(128), size_t(129), size_t(240), size_t(241),
+                   size_t(1023), size_t(1024), size_t(1025), size_t(4095), size_t(4096), size_t(65537),
+                   kWholeCheckPiece - 1, kWholeCheckPiece}) {
+    for (size_t offset : {size_t(0), size_t(3)}) {
+      SCOPED_TRACE(testing::Message() << n << " bytes at " << offset);
+      XXH128_canonical_t plain;
+      XXH128_canonicalFromHash(&plain, XXH3_128bits(data.data() + offset, n));
+      const PieceDigest d = piece_digest(data.data() + offset, n);
+      EXPECT_TRUE(std::equal(d.begin(), d.end(), plain.digest));
+    }
+  }
+  const std::string text = pattern_text(2 * kWholeCheckPiece + 5, 9);
+  EXPECT_EQ(hex(whole_check_of(text.data(), text.size())), "ce2686699610b06d");
 }
 
 // Bytes added in pieces of any size, and pieces summed elsewhere and added

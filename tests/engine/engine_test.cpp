@@ -70,10 +70,19 @@ TEST_F(EngineTest, EncryptsAndDecryptsAtEveryLevelAcrossChunkAndBlockEdges) {
     uint8_t level;
     size_t size;
   };
-  const size_t block = 1024 * kChunkSize;  // the engine's read block
-  const Case cases[] = {{kLevelProp, 1},          {kLevelDes, 2048},           {kLevelPropPlus, 2049},
-                        {kLevelDesCbc, 5000},     {kLevelProp, block},         {kLevelDes, block + 3000},
-                        {kLevelDesCbc, 2 * block + 2048}};
+  const size_t block = 64 * kChunkSize;  // the engine's read block
+  const size_t ring = 8 * block;         // the blocks made ahead of the one written
+  const Case cases[] = {{kLevelProp, 1},
+                        {kLevelDes, 2048},
+                        {kLevelPropPlus, 2049},
+                        {kLevelDesCbc, 5000},
+                        {kLevelProp, block},
+                        {kLevelDes, block + 3000},
+                        {kLevelDesCbc, 2 * block + 2048},
+                        {kLevelPropPlus, ring},
+                        {kLevelProp, 2 * ring},
+                        {kLevelDes, 2 * ring + 3000},
+                        {kLevelDesCbc, 4 * ring + 2048}};
   const time_t stamp = 1700000000;  // an even second: DOS keeps two-second steps
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << int(c.level) << ", " << c.size << " bytes");

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,117 +22,160 @@ class CrewTest : public ::testing::TestWithParam<bool> {
   Crew crew;
 };
 
-// What one job saw: which thread ran the first step, how often each part
-// ran, whether a part ever ran before the first step had finished, and how
-// often the caller was handed back control between its parts.
-struct Tally {
-  explicit Tally(size_t parts) : runs(new std::atomic<int>[parts]), parts(parts) {
-    for (size_t i = 0; i < parts; ++i) runs[i] = 0;
-  }
-  void attach(CrewJob& job) {
-    job.first = [this] {
-      first_thread = std::this_thread::get_id();
-      first_done.store(true);
-      return parts;
+// The engine's shape: fetch reads the next values of a stream (which only
+// fetch touches), make transforms them, use takes them in order.  What the
+// line did is tallied.
+struct Stream {
+  static constexpr size_t kValues = 64;  // per item
+  struct Slot {
+    uint64_t item = 0;
+    std::vector<uint32_t> in = std::vector<uint32_t>(kValues), out = std::vector<uint32_t>(kValues);
+  };
+  explicit Stream(size_t slots, uint64_t items) : slots(slots), items(items), ring(slots) {}
+
+  void attach(CrewLine& line) {
+    line.slots = slots;
+    line.fetch = [this](size_t slot, uint64_t item) {
+      if (fetching.exchange(true)) overlapped = true;
+      if (item != next_asked) out_of_order = true;  // past the end, fetch may be asked again: still in order
+      next_asked = item + 1;
+      if (item >= used.load() + slots) ahead = true;  // more than a ring ahead of the item in use
+      const bool have = item < items;
+      if (have) {
+        ring[slot].item = item;
+        for (uint32_t& v : ring[slot].in) v = next_value++;
+        ++fetched;
+      }
+      fetching = false;
+      return have;
     };
-    job.run = [this](size_t i) {
-      if (!first_done.load()) early.store(true);
-      runs[i].fetch_add(1);
-      if (std::this_thread::get_id() == caller) by_caller.fetch_add(1);
+    line.make = [this](size_t slot, uint64_t item) {
+      if (ring[slot].item != item) wrong_slot = true;
+      for (size_t i = 0; i < kValues; ++i) ring[slot].out[i] = ring[slot].in[i] * 3 + 1;
+      made.fetch_add(1);
+      if (std::this_thread::get_id() != caller) by_worker.fetch_add(1);
+    };
+    line.use = [this](size_t slot, uint64_t item) {
+      if (std::this_thread::get_id() != caller) off_caller = true;
+      if (item != used.load() || ring[slot].item != item) out_of_order = true;
+      for (size_t i = 0; i < kValues; ++i, ++expected)
+        if (ring[slot].out[i] != expected * 3 + 1) wrong_value = true;
+      used.fetch_add(1);
+      return item + 1 != stop_after;
     };
   }
-  std::unique_ptr<std::atomic<int>[]> runs;
-  size_t parts;
+
+  size_t slots;
+  uint64_t items;
+  uint64_t stop_after = UINT64_MAX;  // use answers false for this many
+  std::vector<Slot> ring;
   std::thread::id caller = std::this_thread::get_id();
-  std::thread::id first_thread;
-  std::atomic<bool> first_done{false}, early{false};
-  std::atomic<int> by_caller{0};
+  uint32_t next_value = 0, expected = 0;
+  uint64_t fetched = 0, next_asked = 0;
+  std::atomic<uint64_t> used{0}, made{0}, by_worker{0};
+  std::atomic<bool> fetching{false}, overlapped{false}, out_of_order{false}, ahead{false}, wrong_slot{false},
+      wrong_value{false}, off_caller{false};
 };
 
-TEST_P(CrewTest, EveryPartRunsOnceAfterTheFirstStepAndTheCallerGetsControlBetweenItsParts) {
+TEST_P(CrewTest, EveryItemIsFetchedInOrderMadeOnceAndUsedInOrderOnTheCaller) {
   EXPECT_EQ(crew.has_worker(), worker_expected());
-  for (const size_t parts : {size_t(0), size_t(1), size_t(7), size_t(5000)}) {
-    SCOPED_TRACE(parts);
-    CrewJob job;
-    Tally tally(parts);
-    tally.attach(job);
-    int between = 0;
-    crew.post(job);
-    crew.help(job, [&] {
-      EXPECT_EQ(std::this_thread::get_id(), tally.caller);
-      ++between;
-    });
-    // help() has returned: the job is finished, on both threads.
-    EXPECT_TRUE(tally.first_done.load());
-    EXPECT_FALSE(tally.early.load());
-    for (size_t i = 0; i < parts; ++i) EXPECT_EQ(tally.runs[i].load(), 1) << i;
-    EXPECT_EQ(between, tally.by_caller.load());
-    if (crew.has_worker()) {
-      EXPECT_NE(tally.first_thread, tally.caller);
-    } else {
-      EXPECT_EQ(tally.first_thread, tally.caller);
-      EXPECT_EQ(size_t(between), parts);
+  for (const size_t slots : {size_t(1), size_t(2), size_t(8)}) {
+    for (const uint64_t items : {uint64_t(0), uint64_t(1), uint64_t(7), uint64_t(3000)}) {
+      SCOPED_TRACE(testing::Message() << slots << " slots, " << items << " items");
+      Stream s(slots, items);
+      CrewLine line;
+      s.attach(line);
+      CrewTimes times;
+      line.times = &times;
+      crew.run(line);
+      // run() has returned: the line is over, on both threads.
+      EXPECT_EQ(s.used.load(), items);
+      EXPECT_EQ(s.made.load(), items);
+      EXPECT_FALSE(s.overlapped.load());
+      EXPECT_FALSE(s.out_of_order.load());
+      EXPECT_FALSE(s.ahead.load());
+      EXPECT_FALSE(s.wrong_slot.load());
+      EXPECT_FALSE(s.wrong_value.load());
+      EXPECT_FALSE(s.off_caller.load());
+      // The tally of the hands' work, for the benchmarks.
+      EXPECT_EQ(times.made[0] + times.made[1], items);
+      EXPECT_EQ(times.made[1], s.by_worker.load());
+      if (!crew.has_worker()) {
+        EXPECT_EQ(s.by_worker.load(), 0u);
+        EXPECT_EQ(times.waiting[0], 0.0);
+      }
     }
   }
 }
 
-TEST_P(CrewTest, CancelSkipsThePartsNobodyHasClaimedAndWaitsForTheRest) {
-  constexpr size_t kParts = 2000;
-  CrewJob job;
-  Tally tally(kParts);
-  tally.attach(job);
-  crew.post(job);
-  crew.help(job, nullptr, true);
-  int ran = 0;
-  for (size_t i = 0; i < kParts; ++i) {
-    EXPECT_LE(tally.runs[i].load(), 1) << i;
-    ran += tally.runs[i].load();
+// Use answering false ends the line there: nothing after it is used, no
+// more than a ring is fetched past it, and nothing of the line runs once
+// run() has returned.
+TEST_P(CrewTest, UseEndsTheLineAndTheItemsMadeAheadAreDropped) {
+  for (const uint64_t stop : {uint64_t(1), uint64_t(5), uint64_t(500)}) {
+    SCOPED_TRACE(stop);
+    Stream s(4, 2000);
+    s.stop_after = stop;
+    CrewLine line;
+    s.attach(line);
+    crew.run(line);
+    EXPECT_EQ(s.used.load(), stop);
+    EXPECT_LE(s.fetched, stop + 4);
+    EXPECT_FALSE(s.out_of_order.load());
+    EXPECT_FALSE(s.ahead.load());
+    const uint64_t made = s.made.load();
+    const uint64_t fetched = s.fetched;
+
+    Stream other(2, 3);
+    CrewLine next;
+    other.attach(next);
+    crew.run(next);
+    EXPECT_EQ(other.used.load(), 3u);
+    EXPECT_EQ(s.made.load(), made);
+    EXPECT_EQ(s.fetched, fetched);
   }
-  EXPECT_EQ(tally.by_caller.load(), 0);  // the caller claims nothing once it cancels
-  if (!crew.has_worker()) {
-    EXPECT_EQ(ran, 0);
-  }
-  // Nothing of the job runs after help() has returned.
-  const int before = ran;
-  CrewJob other;
-  Tally other_tally(3);
-  other_tally.attach(other);
-  crew.post(other);
-  crew.help(other, nullptr);
-  ran = 0;
-  for (size_t i = 0; i < kParts; ++i) ran += tally.runs[i].load();
-  EXPECT_EQ(ran, before);
 }
 
-// The engine's rhythm: two jobs in turn, each posted as soon as the one
-// before is joined; the first step reads the next block of a sequence and
-// the parts transform it.  Blocks come out whole and in order.
-TEST_P(CrewTest, TwoJobsInTurnCarryASequenceThroughWholeAndInOrder) {
-  constexpr size_t kBlock = 256, kPart = 16, kBlocks = 60;
-  struct Slot {
-    std::vector<uint32_t> in = std::vector<uint32_t>(kBlock), out = std::vector<uint32_t>(kBlock);
-    CrewJob job;
+// While the caller has nothing to use and no slot to make an item in, it
+// waits for the worker and is handed `waiting` meanwhile, on its own
+// thread.  The worker holds its first item until `waiting` has been called.
+TEST_P(CrewTest, TheCallerIsHandedWaitingWhileTheWorkerHoldsTheNextItem) {
+  Stream s(2, 50);
+  CrewLine line;
+  s.attach(line);
+  std::mutex m;
+  std::condition_variable cv;
+  int waited = 0;
+  bool off_caller = false, held = false;
+  const auto make = line.make;
+  line.make = [&](size_t slot, uint64_t item) {
+    if (std::this_thread::get_id() != s.caller) {
+      std::unique_lock<std::mutex> lock(m);
+      if (!held) {
+        held = true;
+        // Generous: a loaded machine may take long to come round to it.
+        cv.wait_for(lock, std::chrono::seconds(60), [&] { return waited > 0; });
+      }
+    }
+    make(slot, item);
   };
-  Slot slots[2];
-  uint32_t next_value = 0;  // the "file": only ever touched by first steps
-  for (Slot& s : slots) {
-    s.job.first = [&s, &next_value] {
-      for (uint32_t& v : s.in) v = next_value++;
-      return kBlock / kPart;
-    };
-    s.job.run = [&s](size_t part) {
-      for (size_t i = part * kPart; i < (part + 1) * kPart; ++i) s.out[i] = s.in[i] * 3 + 1;
-    };
+  line.waiting = [&] {
+    std::lock_guard<std::mutex> lock(m);
+    if (std::this_thread::get_id() != s.caller) off_caller = true;
+    ++waited;
+    cv.notify_all();
+  };
+  crew.run(line);
+  EXPECT_EQ(s.used.load(), 50u);
+  EXPECT_FALSE(s.out_of_order.load());
+  EXPECT_FALSE(off_caller);
+  // The worker took an item (it may not have, on a loaded machine, if the
+  // caller made all 50 first): then the caller waited for it.
+  if (s.by_worker.load() > 0) {
+    EXPECT_GT(waited, 0);
   }
-  Slot* current = &slots[0];
-  Slot* next = &slots[1];
-  crew.post(current->job);
-  uint32_t expected = 0;
-  for (size_t b = 0; b < kBlocks; ++b) {
-    crew.help(current->job, nullptr);
-    if (b + 1 < kBlocks) crew.post(next->job);
-    for (size_t i = 0; i < kBlock; ++i, ++expected) ASSERT_EQ(current->out[i], expected * 3 + 1) << b << " " << i;
-    std::swap(current, next);
+  if (!crew.has_worker()) {
+    EXPECT_EQ(waited, 0);
   }
 }
 

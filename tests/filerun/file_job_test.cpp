@@ -19,6 +19,7 @@
 #include "cipher/header_extension.hpp"
 #include "common/bytes.hpp"
 #include "common/crc16.hpp"
+#include "common/io_faults.hpp"
 #include "common/whole_check.hpp"
 #include "tests/support/random_bytes.hpp"
 
@@ -35,6 +36,7 @@ struct ScriptFace : JobFace {
   std::vector<Damage> asked;
   std::vector<JobOutput> outputs_asked;
   std::vector<JobFailure> failures;
+  std::vector<int> errors;  // the errno each failure came with
   std::function<void(const JobProgress&)> on_progress;  // e.g. changes the source mid-run
   std::function<void(JobOutput&)> rename;                // for a renamed reply
   int abandon_after = -1;                                // parts before answering yes
@@ -61,7 +63,10 @@ struct ScriptFace : JobFace {
     if (r == OverwriteReply::renamed && rename) rename(out);
     return r;
   }
-  void failed(JobFailure why, const std::string&, int) override { failures.push_back(why); }
+  void failed(JobFailure why, const std::string&, int err) override {
+    failures.push_back(why);
+    errors.push_back(err);
+  }
 };
 
 class FileJobTest : public ::testing::Test {
@@ -198,10 +203,14 @@ TEST_F(FileJobTest, RoundTripKeepsRealNamePermissionsAndDate) {
 
 // The check the run keeps, summed piece by piece on two threads, is the
 // check of the plain bytes in order, for lengths at every kind of edge: a
-// piece, a part of only the empty final record, a block.
+// piece, a part of only the empty final record, a block, the ring of blocks
+// going round.  A file is read at offsets by both threads at once, a
+// descriptor in order: both give the same records and the same check, both
+// ways.
 TEST_F(FileJobTest, TheKeptCheckIsTheCheckOfThePlainBytes) {
   for (size_t n : {size_t(1), kChunkSize, kWholeCheckPiece - 1, kWholeCheckPiece, kWholeCheckPiece + 1,
-                   16 * kWholeCheckPiece, 16 * kWholeCheckPiece + kChunkSize, 33 * kWholeCheckPiece + 7}) {
+                   2 * kWholeCheckPiece, 2 * kWholeCheckPiece + 1, 16 * kWholeCheckPiece,
+                   16 * kWholeCheckPiece + kChunkSize, 33 * kWholeCheckPiece + 7}) {
     SCOPED_TRACE(n);
     const std::string data = pattern(n, unsigned(n));
     put("SRC", data);
@@ -213,9 +222,136 @@ TEST_F(FileJobTest, TheKeptCheckIsTheCheckOfThePlainBytes) {
     EXPECT_EQ(x.check, whole_check_of(data.data(), data.size()));
     ScriptFace back;
     EXPECT_TRUE(decrypt("SRC.~00", back).whole_checked);
-    fs::remove(path("SRC.~00"));
-    fs::remove(path("out/SRC"));
+    EXPECT_EQ(slurp("out/SRC"), data);
+
+    // The same from a descriptor, read in order.
+    JobRequest rq;
+    rq.set_key(kKey);
+    rq.level = kLevelProp;
+    rq.source_fd = ::open(path("SRC").c_str(), O_RDONLY);
+    rq.dos_name = "SRC";
+    const uint8_t salt[4] = {1, 2, 3, 4};
+    std::memcpy(rq.salt, salt, 4);
+    rq.out_dir = dir.string();
+    rq.out_name = "FD.~00";
+    ScriptFace streamed;
+    ASSERT_TRUE(run_file_job(rq, streamed).ok());
+    ::close(rq.source_fd);
+    EXPECT_EQ(read_header_extension(header_of("FD.~00")).check, x.check);
+    EXPECT_EQ(slurp("FD.~00").substr(kHeaderSize), slurp("SRC.~00").substr(kHeaderSize));
+    JobRequest in_order;
+    in_order.encrypting = false;
+    in_order.set_key(kKey);
+    in_order.source_fd = ::open(path("FD.~00").c_str(), O_RDONLY);
+    in_order.out_dir = path("out");
+    in_order.out_name = "FD";
+    ScriptFace back_in_order;
+    EXPECT_TRUE(run_file_job(in_order, back_in_order).whole_checked);
+    ::close(in_order.source_fd);
+    EXPECT_EQ(slurp("out/FD"), data);
+    for (const char* f : {"SRC.~00", "FD.~00", "out/SRC", "out/FD"}) fs::remove(path(f));
   }
+}
+
+// A read that fails, on whichever thread made it, fails the run with the
+// read's own error, and nothing is left: never a short output that passes
+// for whole.  From a file and from a descriptor, both ways.
+TEST_F(FileJobTest, AReadErrorFailsTheRunWithItsError) {
+  const std::string data = pattern(10 * kWholeCheckPiece + 100);
+  put("PLAIN", data);
+  ScriptFace setup;
+  ASSERT_TRUE(encrypt("PLAIN", "PLAIN", "PLAIN.~00", setup, kLevelProp).ok());
+  for (const bool encrypting : {true, false}) {
+    for (const bool stream : {false, true}) {
+      // Reads counted from the start of the run (decrypting, the header is
+      // the first): the first and one in the middle of the body.
+      for (const int nth : {encrypting ? 1 : 2, 5}) {
+        SCOPED_TRACE(testing::Message() << (encrypting ? "encrypting" : "decrypting")
+                                        << (stream ? " a descriptor" : " a file") << ", read " << nth);
+        JobRequest rq;
+        rq.encrypting = encrypting;
+        rq.level = kLevelProp;
+        rq.set_key(kKey);
+        const std::string source = path(encrypting ? "PLAIN" : "PLAIN.~00");
+        if (stream) {
+          rq.source_fd = ::open(source.c_str(), O_RDONLY);
+        } else {
+          rq.source_path = source;
+        }
+        rq.dos_name = "PLAIN";
+        rq.out_dir = path("out");
+        rq.out_name = "OUT";
+        ScriptFace face;
+        io_fault_arm(IoFault::read, nth, EIO);
+        const JobResult r = run_file_job(rq, face);
+        const bool reached = !io_fault_armed();
+        io_fault_disarm();
+        if (stream) ::close(rq.source_fd);
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(r.failure, JobFailure::read_failed);
+        EXPECT_THAT(face.errors, ElementsAre(EIO));
+        EXPECT_TRUE(names("out").empty());
+      }
+    }
+  }
+}
+
+// The face hears of the records in their order, as if they went one chunk at
+// a time, however far ahead the blocks are made: the progress after each part
+// with the output written up to it; a damaged chunk asked about with
+// everything ahead of it written and nothing of it or after it; the abandon
+// check after each part.
+TEST_F(FileJobTest, TheFaceHearsOfTheRecordsInTheirOrder) {
+  constexpr size_t kChunks = 40 * 64 + 5;  // 40 parts and a short one, past the ring more than once
+  const std::string data = pattern(kChunks * kChunkSize - 1000, 3);
+  put("SRC", data);
+  ScriptFace setup;
+  ASSERT_TRUE(encrypt("SRC", "SRC", "SRC.~00", setup, kLevelDes).ok());
+  std::string bad = slurp("SRC.~00");
+  const std::set<uint64_t> damaged = {1, 64, 65, 700, 2000, kChunks};  // 1-based chunk numbers
+  for (uint64_t c : damaged) bad[kHeaderSize + (c - 1) * kRecordSize + 2] ^= 0x10;
+  put("BAD.~00", bad);
+
+  struct Face : ScriptFace {
+    int fd = -1;
+    std::vector<std::string> heard;
+    uint64_t written() const {
+      struct stat st;
+      return ::fstat(fd, &st) == 0 ? uint64_t(st.st_size) : 0;
+    }
+    void progress(const JobProgress& p) override {
+      heard.push_back("progress " + std::to_string(p.chunk_number) + " written " + std::to_string(written()));
+    }
+    bool abandon() override {
+      heard.push_back("abandon?");
+      return false;
+    }
+    bool go_on(Damage, const JobProgress& at) override {
+      heard.push_back("damage " + std::to_string(at.chunk_number) + " written " + std::to_string(written()));
+      return true;
+    }
+  } face;
+  JobRequest rq;
+  rq.encrypting = false;
+  rq.set_key(kKey);
+  rq.source_path = path("BAD.~00");
+  face.fd = rq.out_fd = ::open(path("plain").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  const JobResult r = run_file_job(rq, face);
+  ::close(rq.out_fd);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.damaged, damaged.size());
+
+  std::vector<std::string> expected;
+  const uint64_t parts = (kChunks + 63) / 64;
+  for (uint64_t part = 0; part < parts; ++part) {
+    const uint64_t end = std::min<uint64_t>((part + 1) * 64, kChunks);
+    for (uint64_t c = part * 64 + 1; c <= end; ++c)
+      if (damaged.count(c)) expected.push_back("damage " + std::to_string(c) + " written " + std::to_string((c - 1) * kChunkSize));
+    const uint64_t written = std::min<uint64_t>(end * kChunkSize, data.size());
+    expected.push_back("progress " + std::to_string(end) + " written " + std::to_string(written));
+    expected.push_back("abandon?");
+  }
+  EXPECT_EQ(face.heard, expected);
 }
 
 // A fixed header, byte for byte: the extension's layout is a file format.
@@ -386,7 +522,7 @@ TEST_F(FileJobTest, FilesWithoutTheExtensionReadAsBefore) {
 // The source must stay the file chosen and must not change while it is read:
 // otherwise the run fails, and no output is left.
 TEST_F(FileJobTest, ASourceThatChangesOrIsReplacedFailsTheRun) {
-  const std::string data = pattern(3 * 1024 * kChunkSize);  // three blocks
+  const std::string data = pattern(3 * 1024 * kChunkSize);  // the ring of blocks goes round several times
   struct Case {
     const char* what;
     std::function<void()> change;
