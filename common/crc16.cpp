@@ -58,21 +58,8 @@ constexpr XmodemTable xmodem{};
 // the constants carry the missing x.)  The last accumulator has the CRC of
 // the whole message as its own CRC as sixteen bytes, which the tables give.
 
-// x^d mod P, as a 64-bit half: the coefficient of x^k at bit 63 - k.
-constexpr uint64_t fold_constant(unsigned d) {
-  uint32_t r = 1;  // x^0, normal order: bit k is x^k
-  for (unsigned i = 0; i < d; ++i) {
-    r <<= 1;
-    if (r & 0x10000) r ^= 0x18005;
-  }
-  uint64_t v = 0;
-  for (int k = 0; k < 16; ++k)
-    if (r & (1u << k)) v |= uint64_t{1} << (63 - k);
-  return v;
-}
-
-constexpr uint64_t kFold128Low = fold_constant(128 + 64 - 1), kFold128High = fold_constant(128 - 1);
-constexpr uint64_t kFold512Low = fold_constant(512 + 64 - 1), kFold512High = fold_constant(512 - 1);
+constexpr uint64_t kFold128Low = crc16_arc_x_pow_mod(128 + 64 - 1), kFold128High = crc16_arc_x_pow_mod(128 - 1);
+constexpr uint64_t kFold512Low = crc16_arc_x_pow_mod(512 + 64 - 1), kFold512High = crc16_arc_x_pow_mod(512 - 1);
 
 __attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i a, __m128i k, __m128i b) {
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x00), _mm_clmulepi64_si128(a, k, 0x11)), b);

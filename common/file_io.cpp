@@ -8,7 +8,13 @@
 
 namespace krf {
 
-int64_t read_full(int fd, void* buffer, size_t n) {
+namespace {
+
+// Reads until n bytes, the end, or an error; a read interrupted by a signal
+// is tried again.  read_some(p, want, done) reads at most want bytes into p,
+// done bytes into the request.
+template <typename ReadSome>
+int64_t read_until_full(void* buffer, size_t n, ReadSome read_some) {
   if (const int fault = io_fault_check(IoFault::read)) {
     errno = fault;
     return -1;
@@ -16,7 +22,7 @@ int64_t read_full(int fd, void* buffer, size_t n) {
   auto* p = static_cast<uint8_t*>(buffer);
   size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::read(fd, p + got, n - got);
+    const ssize_t r = read_some(p + got, n - got, got);
     if (r < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -27,23 +33,16 @@ int64_t read_full(int fd, void* buffer, size_t n) {
   return int64_t(got);
 }
 
+}  // namespace
+
+int64_t read_full(int fd, void* buffer, size_t n) {
+  return read_until_full(buffer, n, [fd](uint8_t* p, size_t want, size_t) { return ::read(fd, p, want); });
+}
+
 int64_t pread_full(int fd, void* buffer, size_t n, uint64_t offset) {
-  if (const int fault = io_fault_check(IoFault::read)) {
-    errno = fault;
-    return -1;
-  }
-  auto* p = static_cast<uint8_t*>(buffer);
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, p + got, n - got, off_t(offset + got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    got += size_t(r);
-  }
-  return int64_t(got);
+  return read_until_full(buffer, n, [fd, offset](uint8_t* p, size_t want, size_t done) {
+    return ::pread(fd, p, want, off_t(offset + done));
+  });
 }
 
 int write_full(int fd, const void* buffer, size_t n) {

@@ -88,19 +88,6 @@ constexpr HexValues hex_values{};
 //   - T mod P by Barrett reduction: q = floor(floor(T / x^16) * mu / x^48),
 //     mu = floor(x^64 / P), and T mod P = (T + q * P) mod x^16.
 
-// x^d mod P as a 64-bit half (the coefficient of x^k at bit 63 - k).
-constexpr uint64_t mod_p_half(unsigned d) {
-  uint32_t r = 1;
-  for (unsigned i = 0; i < d; ++i) {
-    r <<= 1;
-    if (r & 0x10000) r ^= 0x18005;
-  }
-  uint64_t v = 0;
-  for (int k = 0; k < 16; ++k)
-    if (r & (1u << k)) v |= uint64_t{1} << (63 - k);
-  return v;
-}
-
 // floor(x^64 / P) * x^15 (degree 63) as a 64-bit half.
 constexpr uint64_t barrett_half() {
   // Long division of x^64 by P in normal order (bit k is x^k).
@@ -118,7 +105,7 @@ constexpr uint64_t barrett_half() {
   return v;
 }
 
-constexpr uint64_t kFold64 = mod_p_half(63);
+constexpr uint64_t kFold64 = krf::crc16_arc_x_pow_mod(63);
 constexpr uint64_t kMu = barrett_half();
 constexpr uint64_t kPLow = 0xA001ull << 48;  // x^15 + x^2 + 1
 
@@ -127,9 +114,9 @@ constexpr uint64_t kPLow = 0xA001ull << 48;  // x^15 + x^2 + 1
 // Each block of Z times its power of x (the last block as it is): the four
 // 128-bit lanes of the result add up to a polynomial congruent to Z.
 POSTWRAP_TARGET inline __m512i lane_products(__m512i z) {
-  const __m512i k = _mm512_set_epi64(0, 0, static_cast<long long>(mod_p_half(127)), static_cast<long long>(mod_p_half(191)),
-                                     static_cast<long long>(mod_p_half(255)), static_cast<long long>(mod_p_half(319)),
-                                     static_cast<long long>(mod_p_half(383)), static_cast<long long>(mod_p_half(447)));
+  const __m512i k = _mm512_set_epi64(0, 0, static_cast<long long>(krf::crc16_arc_x_pow_mod(127)), static_cast<long long>(krf::crc16_arc_x_pow_mod(191)),
+                                     static_cast<long long>(krf::crc16_arc_x_pow_mod(255)), static_cast<long long>(krf::crc16_arc_x_pow_mod(319)),
+                                     static_cast<long long>(krf::crc16_arc_x_pow_mod(383)), static_cast<long long>(krf::crc16_arc_x_pow_mod(447)));
   return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, k, 0x00), _mm512_clmulepi64_epi128(z, k, 0x11),
                                    _mm512_maskz_mov_epi64(0xC0, z), 0x96);
 }

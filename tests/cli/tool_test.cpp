@@ -32,6 +32,8 @@
 #include "common/pending_file.hpp"
 #include "common/version.hpp"
 #include "platform/dos_names.hpp"
+#include "tests/support/random_bytes.hpp"
+#include "tests/support/sample_time.hpp"
 
 namespace krf::cli {
 namespace {
@@ -62,24 +64,10 @@ struct Start {
 };
 
 std::string random_bytes(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (auto& c : s) c = char(rng());
-  return s;
+  const Bytes b = krf::random_bytes(n, seed);
+  return std::string(b.begin(), b.end());
 }
 
-// 2019-03-04 05:06:08 local time: an even second, kept exactly by DOS dates.
-time_t sample_time() {
-  struct tm t {};
-  t.tm_year = 119;
-  t.tm_mon = 2;
-  t.tm_mday = 4;
-  t.tm_hour = 5;
-  t.tm_min = 6;
-  t.tm_sec = 8;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
 
 class KrypsafeTool : public ::testing::Test {
  protected:

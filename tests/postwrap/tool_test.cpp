@@ -24,6 +24,7 @@
 #include "common/version.hpp"
 #include "postwrap/armour.hpp"
 #include "postwrap/postwrap.hpp"
+#include "tests/support/sample_time.hpp"
 
 namespace postwrap {
 namespace {
@@ -189,18 +190,6 @@ class PostwrapTool : public ::testing::Test {
   std::string root_, dir_;
 };
 
-// 2019-03-04 05:06:08 local time: an even second, so DOS keeps it exactly.
-time_t sample_time() {
-  struct tm t {};
-  t.tm_year = 119;
-  t.tm_mon = 2;
-  t.tm_mday = 4;
-  t.tm_hour = 5;
-  t.tm_min = 6;
-  t.tm_sec = 8;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
 
 // ------------------------------------------------------------ round trips
 
