@@ -142,14 +142,8 @@ class PostwrapTool : public ::testing::Test {
       dup2(fds[1], 1);
       close(fds[0]);
       close(fds[1]);
-      if (chdir(dir_.c_str()) != 0) _exit(127);
       umask(022);
-      alarm(60);
-      std::vector<char*> argv{const_cast<char*>("postwrap")};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(POSTWRAP_EXE, argv.data());
-      _exit(127);
+      exec_postwrap(args);
     }
     close(fds[1]);
     Outcome r;
@@ -162,7 +156,19 @@ class PostwrapTool : public ::testing::Test {
     return r;
   }
 
-  // The same with standard output a pipe nobody reads any more: the exit
+  // In the child: postwrap with args in the test's directory, stopped by
+  // an alarm if it hangs.
+  [[noreturn]] void exec_postwrap(const std::vector<std::string>& args) const {
+    if (chdir(dir_.c_str()) != 0) _exit(127);
+    alarm(60);
+    std::vector<char*> argv{const_cast<char*>("postwrap")};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(POSTWRAP_EXE, argv.data());
+    _exit(127);
+  }
+
+  // Runs postwrap as run() does into a pipe nobody reads any more: the exit
   // status, or 128 + the signal that ended the program.
   int run_into_closed_pipe(const std::vector<std::string>& args) const {
     int fds[2];
@@ -173,13 +179,7 @@ class PostwrapTool : public ::testing::Test {
       signal(SIGPIPE, SIG_DFL);  // as a shell starts its commands
       dup2(fds[1], 1);
       close(fds[1]);
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      alarm(60);
-      std::vector<char*> argv{const_cast<char*>("postwrap")};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(POSTWRAP_EXE, argv.data());
-      _exit(127);
+      exec_postwrap(args);
     }
     close(fds[1]);
     int ws = 0;
