@@ -18,6 +18,7 @@
 #include "cipher/file_format.hpp"
 #include "config/operation_state.hpp"
 #include "filerun/file_job.hpp"
+#include "platform/clock.hpp"
 #include "platform/dos_chosen.hpp"
 #include "engine/timing.hpp"
 #include "ui/key_input.hpp"
@@ -182,6 +183,7 @@ struct Progress {
   }
 
   void success() {
+    show();  // the last part's numbers, whatever the pacing skipped
     at(time_spot);
     screen_write("0 seconds   ");
     at(bar_spot);
@@ -299,9 +301,17 @@ class ScreenFace : public JobFace {
     progress_.layout(source_, dest_);
   }
 
+  // The numbers change with every part of the file (128 KiB), far faster
+  // than anyone reads or a terminal shows them: the window is drawn again
+  // when a frame's time has passed, and with the last part.
   void progress(const JobProgress& p) override {
     take(p);
-    if (engine_tuning.show_progress) progress_.show();
+    if (!engine_tuning.show_progress) return;
+    const uint64_t now = clock_ms();
+    if (drawn_ && now - drawn_ms_ < kRedrawMs && p.done < progress_.length) return;
+    progress_.show();
+    drawn_ = true;
+    drawn_ms_ = now;
   }
 
   void waiting() override { poll_keys(); }
@@ -311,6 +321,7 @@ class ScreenFace : public JobFace {
     if (!key_seen_) return false;
     key_seen_ = false;
     key_input_flush();
+    if (engine_tuning.show_progress) progress_.show();  // as of the part last written
     return ask_yes(kAbandonBox);
   }
 
@@ -405,6 +416,10 @@ class ScreenFace : public JobFace {
   void poll_keys() {
     if (!key_seen_ && key_available()) key_seen_ = true;
   }
+
+  static constexpr uint64_t kRedrawMs = 20;  // about 50 frames a second
+  bool drawn_ = false;
+  uint64_t drawn_ms_ = 0;
 
   // Decryption: the destination is the directory and the name the header
   // gave, in DOS form.
