@@ -3,7 +3,9 @@
 # single DES on the same file, in the same run, interleaved round by round;
 # prints the medians and the ratios.  The progress display's cost is timed
 # in pairs, with and without it back to back (which goes first alternates),
-# five pairs a round: the median of the pairs' differences.  Last, one run
+# five pairs a round: the median of the pairs' differences.  Each pair's
+# output is then decrypted: decrypt beside encrypt is the median of the
+# decryption's time over its pair's encryption with the display.  Last, one run
 # each way at levels 0 and 1 shows how the two threads spent the body.
 #   bench/engine_ratios.sh [build-dir] [rounds] [MiB] [parent-dir]
 # The engine forces its output to the disk before giving it its name, so on
@@ -51,6 +53,7 @@ def drop(*names):
 
 pairs = 5  # a round, each level
 display = {}  # level: [(wall on / wall off, CPU on / CPU off)] of back-to-back pairs
+both_ways = {}  # level: [decrypt wall / encrypt wall] of each pair's decryption and its encryption shown
 cp_out, ssl_out = os.path.join(work, "CP.BIN"), os.path.join(work, "SSL.BIN")
 for r in range(rounds):
     shell("cp", f"cp '{src}' '{cp_out}'", cp_out)
@@ -66,11 +69,12 @@ for r in range(rounds):
                     runs[shown] = engine(f"encrypt L{level}", "E", level)
                 else:
                     runs[shown] = engine(f"encrypt L{level} no display", "E", level, "--no-progress")
-                if not (pair == pairs - 1 and i == 1):
-                    drop("OUT.~00")  # the last is decrypted
+                if i == 0:
+                    drop("OUT.~00")  # the second is decrypted
             display.setdefault(level, []).append((runs[True][0] / runs[False][0], runs[True][1] / runs[False][1]))
-        engine(f"decrypt L{level}", "D", level)
-        drop("DEC/SRC.BIN", "OUT.~00")
+            d = engine(f"decrypt L{level}", "D", level)
+            both_ways.setdefault(level, []).append(d[0] / runs[True][0])
+            drop("DEC/SRC.BIN", "OUT.~00")
 
 med = {k: statistics.median(v) for k, v in wall.items()}
 print(f"{'median over rounds':30} {'seconds':>8} {'MB/s':>8}  ratio")
@@ -86,6 +90,9 @@ for level in range(4):
     cw = (statistics.median(p[0] for p in display[level]) - 1) * 100
     cc = (statistics.median(p[1] for p in display[level]) - 1) * 100
     print(f"  level {level}: wall {cw:+6.2f} %   CPU {cc:+6.2f} %")
+print(f"decrypt beside encrypt (median of {len(both_ways[0])} back-to-back pairs, wall time):")
+for level in range(4):
+    print(f"  level {level}: decrypt / encrypt {statistics.median(both_ways[level]):.3f}")
 print("where the body's time goes, one run each (bench_engine --times):")
 for level in (0, 1):
     for mode in "ED":

@@ -107,8 +107,8 @@ ratio("whole_file_L1_L3_vs_openssl", f"{min(ssl / eng[f'{d} L{lv}'] for d in ('e
       ">= 12")
 ratio("whole_file_L1_L3_vs_cp", f"{min(cp / eng[f'{d} L{lv}'] for d in ('encrypt', 'decrypt') for lv in (1, 3)):.2f}",
       ">= 0.35")
-worst = max(max(eng[f"decrypt L{lv}"] / eng[f"encrypt L{lv}"], eng[f"encrypt L{lv}"] / eng[f"decrypt L{lv}"])
-            for lv in range(4))
+pairs = [float(x) for x in re.findall(r"level \d: decrypt / encrypt ([\d.]+)", text("engine"))]
+worst = max(max(r, 1 / r) for r in pairs)
 ratio("decrypt_beside_encrypt_worst", f"{worst:.2f}", "<= 1.10")
 costs = [float(x) for x in re.findall(r"level \d: wall\s+([-+\d.]+) %", text("engine"))]
 ratio("progress_display_cost_percent", f"{max(costs):+.2f}", "< 2")
