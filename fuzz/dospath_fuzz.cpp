@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,11 +25,9 @@ const std::string& tree() {
     for (const char* f : {"a.txt", "README.TXT", "readme.txt", ".profile", "Docs/report.doc", "Docs/x.~00"})
       drive.write(f, f);
     ::mkfifo(drive.host("pipe").c_str(), 0666);
-    ::symlink("..", drive.host("Docs/up").c_str());
-    ::symlink("nowhere", drive.host("broken").c_str());
-    return true;
+    return ::symlink("..", drive.host("Docs/up").c_str()) == 0 && ::symlink("nowhere", drive.host("broken").c_str()) == 0;
   }();
-  (void)made;
+  if (!made) std::abort();  // without its links the tree tests less than it should
   return drive.root();
 }
 

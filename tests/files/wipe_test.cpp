@@ -202,9 +202,9 @@ TEST_F(WipeTest, SharedOrChangedDataIsNeverOverwritten) {
     std::function<void()> make;  // makes the file "quarterly a.xls", then what the case needs
     const char* says;
   } cases[] = {
-      {"second name beside it", [&] { ::link(host("quarterly a.xls").c_str(), host("COPY.XLS").c_str()); },
+      {"second name beside it", [&] { ASSERT_EQ(0, ::link(host("quarterly a.xls").c_str(), host("COPY.XLS").c_str())); },
        " This file's data is also under another name (a hard link)."},
-      {"second name outside every drive", [&] { ::link(host("quarterly a.xls").c_str(), outside.c_str()); },
+      {"second name outside every drive", [&] { ASSERT_EQ(0, ::link(host("quarterly a.xls").c_str(), outside.c_str())); },
        " This file's data is also under another name (a hard link)."},
   };
   for (const auto& c : cases) {

@@ -87,7 +87,9 @@ TEST(DosNames, AliasesAreUniqueValidAndIndependentOfOrder) {
   std::set<std::string> upper;
   for (const auto& h : host) upper.insert(dos_upcase(h));
   for (size_t i = 0; i < host.size(); ++i)
-    if (shown[i] != dos_upcase(host[i])) EXPECT_EQ(upper.count(shown[i]), 0u) << host[i];
+    if (shown[i] != dos_upcase(host[i])) {
+      EXPECT_EQ(upper.count(shown[i]), 0u) << host[i];
+    }
 
   std::vector<std::string> shuffled = host;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -122,7 +123,8 @@ class CountFile : public testing::Test {
   }
   void TearDown() override {
     io_fault_disarm();
-    std::system(("rm -rf '" + dir + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
   std::string make(const std::string& name, size_t size) {
     std::string path = dir + "/" + name;
