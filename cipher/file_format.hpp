@@ -33,6 +33,7 @@ namespace krf {
 
 constexpr size_t kHeaderSize = 128;
 constexpr size_t kRecordSize = 2 + kChunkSize;
+constexpr size_t kMinKeyLength = 5;  // the shortest key krf and krypsafe take
 constexpr size_t kMaxKeyLength = 40;
 constexpr size_t kNameFieldSize = 13;  // DOS 8.3 name and its NUL
 

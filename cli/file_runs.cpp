@@ -33,10 +33,6 @@ void say_note(const RunContext& context, const std::string& text) {
   std::fflush(stderr);
 }
 
-std::string dos_name_of(const std::string& host_name) {
-  return dos_valid_name(host_name) ? dos_upcase(host_name) : dos_alias(host_name);
-}
-
 int configured_wipe_passes() {
   constexpr int kDefault = 3;
   const std::string name = existing_name(".", "KRF.CNF");
@@ -291,7 +287,7 @@ bool run_file(const WorkItem& item, RunContext& c) {
   std::string dos_name;
   if (encrypting) {
     const std::string name = o.name_given ? o.name : item.name;
-    dos_name = dos_name_of(name);
+    dos_name = dos_name_alone(name);  // kept at byte 8, the base of the output's name
     rq.dos_name = dos_name;
     // The real name is kept when it is not the name krf shows.
     if (name != dos_name) rq.host_name = name;

@@ -27,10 +27,6 @@ struct RunContext {
 // Works on one item; true when it succeeded.  Every failure has been said.
 bool run_item(const WorkItem& item, RunContext& context);
 
-// The DOS name a host name shows under in krf (its 8.3 name upper-cased, or
-// its alias): the name kept at byte 8 and the base of the output's name.
-std::string dos_name_of(const std::string& host_name);
-
 // The passes a wipe makes: the configuration file KRF.CNF in the current
 // directory when one is there and valid, else 3; a count of 0 or above 99
 // counts as 3.

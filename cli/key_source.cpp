@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cli/text.hpp"
+#include "common/file_names.hpp"
 #include "common/secure_clear.hpp"
 #include "platform/term_cp437.hpp"
 
@@ -19,8 +20,8 @@ CliKey::~CliKey() { secure_clear(text, sizeof text); }
 
 namespace {
 
-constexpr size_t kMinKey = 5;
 constexpr size_t kMaxLine = 4096;  // what is read of a key's line at most
+constexpr const char* kKeyTooLong = "the key is too long: at most 40 characters";
 
 // A string that wipes itself.
 struct Secret {
@@ -67,7 +68,7 @@ bool from_line(int fd, const std::string& where, CliKey& key, std::string& error
     return false;
   }
   if (too_long) {
-    error = "the key is too long: at most 40 characters";
+    error = kKeyTooLong;
     return false;
   }
   return key_from_text(line.s, key, error);
@@ -116,7 +117,7 @@ bool ask(int fd, const char* prompt, Secret& answer, std::string& error) {
     return false;
   }
   if (too_long) {
-    error = "the key is too long: at most 40 characters";
+    error = kKeyTooLong;
     return false;
   }
   return true;
@@ -128,9 +129,9 @@ bool key_from_text(const std::string& utf8, CliKey& key, std::string& error) {
   char cp[kMaxLine + 1];
   size_t n = 0;
   for (size_t i = 0; i < utf8.size() && n < kMaxLine;) {
-    size_t len;
-    const long c = utf8_next(utf8, i, len);
-    if (c < 0) {
+    uint32_t c = 0;
+    const size_t len = utf8_sequence(utf8, i, c);
+    if (len == 0) {
       secure_clear(cp, sizeof cp);
       error = "the key is not UTF-8 text";
       return false;
@@ -153,10 +154,10 @@ bool key_from_text(const std::string& utf8, CliKey& key, std::string& error) {
   while (last > first && cp[last - 1] == ' ') --last;
   const size_t length = last - first;
   bool ok = false;
-  if (length < kMinKey) {
+  if (length < kMinKeyLength) {
     error = "the key is too short: keys must be at least 5 characters long";
   } else if (length > kMaxKeyLength) {
-    error = "the key is too long: at most 40 characters";
+    error = kKeyTooLong;
   } else {
     secure_clear(key.text, sizeof key.text);
     std::memcpy(key.text, cp + first, length);

@@ -53,15 +53,7 @@ extern "C" void on_ending_signal(int sig) {
 
 }  // namespace
 
-void install_signal_handlers() {
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = on_ending_signal;
-  sa.sa_flags = SA_RESETHAND;
-  for (int sig : ending_signals()) ::sigaction(sig, &sa, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-}
+void install_signal_handlers() { handle_ending_signals(on_ending_signal); }
 
 int krypsafe_main(int argc, const char* const* argv) {
   // A standard descriptor closed by the caller is opened on /dev/null, so

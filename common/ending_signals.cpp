@@ -22,4 +22,15 @@ const std::vector<int>& ending_signals() {
   return list;
 }
 
+void handle_ending_signals(void (*handler)(int)) {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = handler;
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : ending_signals())
+    if (sig != SIGPIPE && sig != SIGXFSZ) ::sigaction(sig, &sa, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace krf

@@ -12,4 +12,10 @@ namespace krf {
 // to call before any handler is installed (not from a handler).
 const std::vector<int>& ending_signals();
 
+// For the command-line programs: handler (which should tidy up, restore the
+// default action and raise the signal again) on every ending signal, once;
+// SIGPIPE and SIGXFSZ ignored, so that a closed pipe or a file over the size
+// limit fails the write, which is reported, instead of ending the program.
+void handle_ending_signals(void (*handler)(int));
+
 }  // namespace krf

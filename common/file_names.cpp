@@ -31,9 +31,6 @@ bool is_plain_file_name(std::string_view name) {
   return true;
 }
 
-namespace {
-
-// The length of the UTF-8 sequence at s[i], or 0 when it is not a valid one.
 size_t utf8_sequence(std::string_view s, size_t i, uint32_t& code) {
   const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = b(i);
@@ -59,8 +56,6 @@ size_t utf8_sequence(std::string_view s, size_t i, uint32_t& code) {
   if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   return n;
 }
-
-}  // namespace
 
 bool is_plain_host_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;

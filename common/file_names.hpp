@@ -1,5 +1,7 @@
 // The file-name rules both programs share.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace krf {
@@ -21,5 +23,10 @@ bool is_plain_file_name(std::string_view name);
 // (no overlong forms, no surrogates), not empty, not "." or "..", no control
 // characters (C0, DEL, C1) and no slash.
 bool is_plain_host_name(std::string_view name);
+
+// The length of the UTF-8 sequence at s[i] (1 to 4) with its code point in
+// `code`, or 0 when no valid sequence starts there (overlong forms,
+// surrogates and code points above 10FFFF included).
+size_t utf8_sequence(std::string_view s, size_t i, uint32_t& code);
 
 }  // namespace krf

@@ -153,6 +153,7 @@ PendingFile::~PendingFile() { pending_discard(*this); }
 int pending_begin(PendingFile& f, const std::string& dest, bool replace_agreed) {
   pending_discard(f);
   if (dest.empty() || dest.back() == '/') return ENOENT;
+  pending_remove_stale(parent_of(dest));  // what killed runs left there goes first
   mode_t keep_mode = 0;  // 0: the usual mode of a new file
   struct stat st;
   if (::lstat(dest.c_str(), &st) == 0) {

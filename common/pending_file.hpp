@@ -29,7 +29,8 @@ struct PendingFile {
   ~PendingFile();  // a file never committed is discarded
 };
 
-// Starts the file for the host path dest.  0, or the errno of the failure:
+// Starts the file for the host path dest, once what killed runs left in its
+// directory is removed (pending_remove_stale).  0, or the errno of the failure:
 // EEXIST when anything (a dangling link included) has that name and
 // replace_agreed is false; EISDIR (or EACCES) when the name holds something
 // other than a regular file.

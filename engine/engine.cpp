@@ -209,11 +209,6 @@ std::string output_taken(const char* dos_path) {
   return ::stat(host_path_join(dir, existing).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? existing : "";
 }
 
-// The name a host name shows under in a DOS path of the window.
-std::string shown_name(const std::string& host_name) {
-  return dos_valid_name(host_name) ? dos_upcase(host_name) : dos_alias(host_name);
-}
-
 // The question about an existing output, in its window; the user may agree
 // to erase it (Y), edit the path (N) or give up (Esc).  host_name, when it
 // differs from the path's own name, is the file that would be replaced; it
@@ -425,7 +420,7 @@ class ScreenFace : public JobFace {
   // gave, in DOS form.
   void name_destination(const std::string& host_name) {
     char dest[kPathSize] = {};
-    if (join_path(dest, dest_dir_, shown_name(host_name).c_str())) std::memcpy(dest_, dest, sizeof dest);
+    if (join_path(dest, dest_dir_, dos_name_alone(host_name).c_str())) std::memcpy(dest_, dest, sizeof dest);
   }
 
   Window& window_;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "cipher/file_format.hpp"
 #include "ui/message_box.hpp"
 
 namespace krf {
@@ -19,7 +20,7 @@ void report_file_not_found(const char* name) {
 }
 
 int check_key_length(const char* key) {
-  if (key && std::strlen(key) >= size_t(kMinKeyLength)) return 1;
+  if (key && std::strlen(key) >= kMinKeyLength) return 1;
   const char* lines[] = {"Keys must be at least 5 characters long!  Your key was",
                          "too short.  The file can't be encrypted or decrypted",
                          "until you use a longer key.  Press F1 for help."};

@@ -11,9 +11,6 @@ inline constexpr uint16_t kHelpFileNotFound = 90;
 inline constexpr uint16_t kHelpKeyTooShort[] = {100, 30};
 inline constexpr uint16_t kHelpFileNameTooShort = 105;
 
-// Shortest key the engine accepts.
-inline constexpr int kMinKeyLength = 5;
-
 // Beeps and shows "Error With File Name" for a file that does not exist.
 void report_file_not_found(const char* name);
 

@@ -477,7 +477,6 @@ class Job {
       }
     }
     const std::string dest = host_path_join(out.dir, replace ? out.existing : out.name);
-    pending_remove_stale(out.dir);  // what killed runs left there
     if (const int e = pending_begin(out_, dest, replace)) return fail(JobFailure::no_output, dest, e);
     plan_.output_path = dest;
     plan_.output_name = replace ? out.existing : out.name;

@@ -178,4 +178,8 @@ std::vector<std::string> dos_display_names(const std::vector<std::string>& host_
   return shown;
 }
 
+std::string dos_name_alone(std::string_view host) {
+  return dos_valid_name(host) ? dos_upcase(host) : dos_alias(host);
+}
+
 }  // namespace krf

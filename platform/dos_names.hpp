@@ -54,4 +54,8 @@ std::vector<std::string> dos_display_names(const std::vector<std::string>& host_
 // directory holds.
 std::string dos_alias(std::string_view host, unsigned round = 0);
 
+// The name a host name shows under when nothing beside it is known: its
+// 8.3 name upper-cased, or its alias.
+std::string dos_name_alone(std::string_view host);
+
 }  // namespace krf

@@ -29,8 +29,6 @@ DosErr output_begin(PendingOutput& out, const char* dest, bool agreed_to_erase) 
   std::string host_dir, last;
   if (const DosErr e = dos_resolve_parent(dest, host_dir, last); e != DosErr::ok) return e;
   if (last.empty()) return DosErr::path_not_found;
-  // What killed runs left in that directory goes first.
-  pending_remove_stale(host_dir);
 
   std::string final_host;
   std::string existing;

@@ -226,7 +226,6 @@ class Output {
 
   // 0, or the errno of the failure (EEXIST: the name is taken).
   int create(const std::string& destination) {
-    krf::pending_remove_stale_beside(destination);  // what killed runs left there
     return krf::pending_begin(file_, destination, false);
   }
 
@@ -703,17 +702,8 @@ extern "C" void cleanup_on_signal(int sig) {
 
 }  // namespace
 
-void install_cleanup_handlers() {
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = cleanup_on_signal;
-  sa.sa_flags = SA_RESETHAND;
-  for (int sig : krf::ending_signals()) ::sigaction(sig, &sa, nullptr);
-  // Standard output closed early (postwrap ... | head): the conversion still
-  // completes and its status stands.  A file over the size limit fails the
-  // write, which is reported, instead of ending the program.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-}
+// Standard output closed early (postwrap ... | head): the conversion still
+// completes and its status stands.
+void install_cleanup_handlers() { krf::handle_ending_signals(cleanup_on_signal); }
 
 }  // namespace postwrap
