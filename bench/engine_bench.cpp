@@ -25,6 +25,7 @@
 #include "config/config_record.hpp"
 #include "engine/engine.hpp"
 #include "engine/engine_tuning.hpp"
+#include "filerun/crew.hpp"
 #include "filerun/file_job.hpp"
 #include "config/operation_state.hpp"
 #include "platform/dos_drives.hpp"

@@ -286,7 +286,7 @@ bool run_file(const WorkItem& item, RunContext& c) {
 
   std::string dos_name;
   if (encrypting) {
-    const std::string name = o.name_given ? o.name : item.name;
+    const std::string name = !o.name.empty() ? o.name : item.name;
     dos_name = dos_name_alone(name);  // kept at byte 8, the base of the output's name
     rq.dos_name = dos_name;
     // The real name is kept when it is not the name krf shows.

@@ -104,7 +104,7 @@ int krypsafe_main(int argc, const char* const* argv) {
   CliKey key;
   if (any_work) {
     bool got;
-    if (o.key_file_given)
+    if (!o.key_file.empty())
       got = key_from_file(o.key_file, key, error);
     else if (o.key_fd >= 0)
       got = key_from_fd(o.key_fd, o.command == Command::encrypt, key, error);

@@ -186,14 +186,12 @@ class Parser {
       if (!is_plain_host_name(v))
         return fail("invalid --name '" + shown(v) + "': give a plain file name, without a directory");
       o_.name = v;
-      o_.name_given = true;
       return true;
     }
     if (name == "--key-file") {
       if (!value(name, inline_value, v)) return false;
       if (v.empty()) return fail("option --key-file needs a file");
       o_.key_file = v;
-      o_.key_file_given = true;
       return true;
     }
     if (name == "--key-fd") {
@@ -240,14 +238,14 @@ class Parser {
   bool check_combination() {
     const bool enc = o_.command == Command::encrypt, dec = o_.command == Command::decrypt;
     const bool chk = o_.command == Command::check;
-    if (o_.key_file_given && o_.key_fd >= 0) return fail("give --key-file or --key-fd, not both");
+    if (!o_.key_file.empty() && o_.key_fd >= 0) return fail("give --key-file or --key-fd, not both");
     if (o_.level_given && !enc) return fail("-l is for encrypt: decrypt and check read the level from each file");
     if (chk && o_.to_stdout) return fail("check writes nothing: --stdout is for encrypt and decrypt");
     if (chk && !o_.out_dir.empty()) return fail("check writes nothing: -o is for encrypt and decrypt");
     if (chk && o_.wipe) return fail("--wipe is for encrypt and decrypt");
     if (o_.force && !dec) return fail("--force is for decrypt (encrypt always takes a free name)");
     if (o_.keep_damaged && !dec) return fail("--keep-damaged is for decrypt");
-    if (o_.name_given && !(enc && o_.to_stdout)) return fail("--name is for encrypt --stdout");
+    if (!o_.name.empty() && !(enc && o_.to_stdout)) return fail("--name is for encrypt --stdout");
     if (o_.to_stdout) {
       if (!o_.out_dir.empty()) return fail("--stdout and -o: give one or the other");
       if (o_.recursive) return fail("--stdout takes one file: not -r");
@@ -260,9 +258,8 @@ class Parser {
     for (const std::string& f : o_.files) {
       if (f != "-") continue;
       if (!(enc && o_.to_stdout)) return fail("standard input (-) is read only by encrypt --stdout");
-      if (!o_.name_given) return fail("encrypt --stdout from standard input (-) needs --name NAME");
+      if (o_.name.empty()) return fail("encrypt --stdout from standard input (-) needs --name NAME");
     }
-    (void)dec;
     return true;
   }
 

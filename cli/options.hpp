@@ -22,10 +22,8 @@ struct CliOptions {
   bool to_stdout = false;      // --stdout
   bool force = false;          // --force
   bool keep_damaged = false;   // --keep-damaged
-  std::string name;            // --name NAME
-  bool name_given = false;
-  std::string key_file;        // --key-file PATH
-  bool key_file_given = false;
+  std::string name;            // --name NAME (never empty when given)
+  std::string key_file;        // --key-file PATH (never empty when given)
   int key_fd = -1;             // --key-fd N
   std::vector<std::string> files;  // "-" is standard input
 };

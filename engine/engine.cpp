@@ -183,7 +183,6 @@ struct Progress {
   }
 
   void success() {
-    show();  // the last part's numbers, whatever the pacing skipped
     at(time_spot);
     screen_write("0 seconds   ");
     at(bar_spot);
@@ -222,9 +221,7 @@ KeyCode overwrite_question(char* path, const std::string& host_name, bool refuse
               make_attr(config.secondary_background, config.border_text_color),
               make_attr(config.secondary_background, config.main_text_color));
   window_set_title(w, "\x10 Output file exists! \x11");
-  char last[kDosMaxPath + 1] = {};
-  path_name_part(last, path);
-  if (!host_name.empty() && host_name != last) window_set_footer(w, " That is the file: " + host_name + " ");
+  window_name_host_file(w, path, host_name, "That is the file: ");
   window_show(w);
   screen_printf("\n  OK to erase %s (Y/N)? ", path);
   for (;;) {
@@ -285,12 +282,10 @@ class ScreenFace : public JobFace {
   void body_begins(const JobPlan& plan) override {
     level = plan.level;
     if (!encrypting_) name_destination(plan.output_name);
-    // The real name of a file that shows under an alias, in the bottom frame.
-    const std::string real = encrypting_ ? source_host_name : plan.output_name;
-    char shown[kNameField] = {};
-    path_name_part(shown, encrypting_ ? source_ : dest_);
-    if (!real.empty() && real != shown)
-      window_set_footer(window_, (encrypting_ ? " Source: " : " Destination: ") + real + " ");
+    if (encrypting_)
+      window_name_host_file(window_, source_, source_host_name, "Source: ");
+    else
+      window_name_host_file(window_, dest_, plan.output_name, "Destination: ");
     progress_.length = plan.length;
     progress_.estimate = estimate_seconds(plan.length, rate);
     progress_.layout(source_, dest_);

@@ -73,10 +73,11 @@ struct Fd {
 
 }  // namespace
 
-std::string existing_name(const std::string& host_dir, const std::string& name) {
+std::string existing_name(const std::string& host_dir, const std::string& name, bool ignoring_case) {
   if (name.empty()) return "";
   struct stat st;
   if (::lstat(host_path_join(host_dir, name).c_str(), &st) == 0) return name;
+  if (!ignoring_case) return "";
   DIR* d = ::opendir(host_dir.c_str());
   if (!d) return "";
   std::string best;
@@ -437,12 +438,6 @@ class Job {
     return true;
   }
 
-  // The entry of that exact name, of any kind; "" when there is none.
-  static std::string exact_name(const std::string& dir, const std::string& name) {
-    struct stat st;
-    return !name.empty() && ::lstat(host_path_join(dir, name).c_str(), &st) == 0 ? name : "";
-  }
-
   bool in_batch(const HostIdentity& id) const {
     if (!rq_.batch_outputs) return false;
     return std::find(rq_.batch_outputs->begin(), rq_.batch_outputs->end(), id) != rq_.batch_outputs->end();
@@ -459,7 +454,7 @@ class Job {
     JobOutput out{rq_.out_dir, out_name_, "", false, false};
     bool replace = false;
     for (bool asked = false;; asked = true) {
-      out.existing = rq_.exact_output_name ? exact_name(out.dir, out.name) : existing_name(out.dir, out.name);
+      out.existing = existing_name(out.dir, out.name, !rq_.exact_output_name);
       if (out.existing.empty()) break;
       struct stat st;
       const std::string path = host_path_join(out.dir, out.existing);

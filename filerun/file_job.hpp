@@ -19,9 +19,10 @@
 #include "cipher/header_extension.hpp"
 #include "common/dos_time.hpp"
 #include "common/host_identity.hpp"
-#include "filerun/crew.hpp"
 
 namespace krf {
+
+struct CrewTimes;  // filerun/crew.hpp
 
 // A source as the run found it when it opened it.
 struct SourceState {
@@ -188,8 +189,8 @@ extern JobTuning job_tuning;
 // The entry of host_dir whose name equals `name` ignoring ASCII case, as DOS
 // would find it: the exact name first, else the first in byte order.  Any
 // kind of entry counts (a directory or a broken link holds its name).  ""
-// when there is none.
-std::string existing_name(const std::string& host_dir, const std::string& name);
+// when there is none.  With ignoring_case false, only the exact name counts.
+std::string existing_name(const std::string& host_dir, const std::string& name, bool ignoring_case = true);
 
 // The first free name SOURCEBASE.~00 .. .~99, then .~AA .. .~ZZ, in
 // host_dir, where SOURCEBASE is dos_name up to its first period, at most 8

@@ -1,12 +1,6 @@
 #include "files/wipe.hpp"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cinttypes>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "config/config_record.hpp"
@@ -14,11 +8,7 @@
 #include "engine/engine.hpp"
 #include "files/wipe_tuning.hpp"
 #include "filerun/wipe_core.hpp"
-#include "platform/dos_drives.hpp"
-#include "platform/dos_file.hpp"
-#include "platform/paths.hpp"
 #include "ui/keys.hpp"
-#include "ui/message_box.hpp"
 #include "ui/window.hpp"
 
 namespace krf {
@@ -45,7 +35,6 @@ int wipe_file(const char* path) {
   ChosenFile chosen;
   if (dos_choose(path, chosen) != DosErr::ok) {
     // Nothing to bind: the window says so under the name given.
-    chosen = ChosenFile{};
     chosen.dos_path = path;
   }
   return wipe_chosen(chosen, nullptr);
@@ -68,11 +57,7 @@ int wipe_chosen(const ChosenFile& chosen, const SourceState* as_read) {
               make_attr(config.secondary_background, config.border_text_color),
               make_attr(config.secondary_background, config.main_text_color));
   window_set_title(w, "\x10 Wipe File \x11");
-  // The real name of a file that shows under an alias.
-  const std::string host_name = chosen.host_name();
-  char shown[13] = {};
-  path_name_part(shown, path);
-  if (!host_name.empty() && host_name != shown) window_set_footer(w, " " + host_name + " ");
+  window_name_host_file(w, path, chosen.host_name());
   window_show(w);
 
   int result = 0;

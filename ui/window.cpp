@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/dos_drives.hpp"
+#include "platform/paths.hpp"
 #include "platform/term_cp437.hpp"
 #include "ui/keys.hpp"
 #include "ui/services.hpp"
@@ -244,6 +246,12 @@ int window_set_title(Window& w, const char* text) {
   }
   if (window_layer.current == &w) draw_frame_and_title(w);
   return 0;
+}
+
+void window_name_host_file(Window& w, const char* dos_path, const std::string& host_name, std::string_view label) {
+  char shown[kDosMaxPath + 1] = {};
+  path_name_part(shown, dos_path);
+  if (!host_name.empty() && host_name != shown) window_set_footer(w, " " + std::string(label) + host_name + " ");
 }
 
 int window_set_footer(Window& w, std::string_view utf8) {

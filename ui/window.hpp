@@ -80,6 +80,10 @@ int window_set_title(Window& w, const char* text);
 // with "..." where the frame ends.  Empty text takes it away.
 int window_set_footer(Window& w, std::string_view utf8);
 
+// For a file that shows under another name (an alias): when host_name is
+// not the last part of dos_path, " LABEL<host_name> " in the bottom frame.
+void window_name_host_file(Window& w, const char* dos_path, const std::string& host_name, std::string_view label = "");
+
 // Shows the window and makes it current; returns the current window.
 Window* window_show(Window& w);
 // Puts back the screen under the window; no current window afterwards if it

@@ -111,6 +111,22 @@ TEST_F(EngineTest, EncryptsAndDecryptsAtEveryLevelAcrossChunkAndBlockEdges) {
   }
 }
 
+// The window is drawn at most about fifty times a second; the clock here
+// stands still, so only the first part and the last are drawn.  The last
+// frame holds the last chunk's numbers, both ways.
+TEST_F(EngineTest, TheLastPartIsOnShowWhenARunOfManyPartsEnds) {
+  put("REPORT.DOC", pattern(400000));  // 196 chunks, the last of 640 bytes: four parts
+  std::string full;
+  for (int i = 0; i < 50; ++i) full += "█";
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 5)).substr(0, 34), " On block: 196  Block size: 640   ");
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 7)), " %Done " + full);
+  std::filesystem::remove(host("REPORT.DOC"));
+  ASSERT_EQ(decrypt("REPORT.~00"), 1);
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 5)).substr(0, 34), " On block: 196  Block size: 640   ");
+  EXPECT_EQ(rtrim(progress_row(kSuccess, 7)), " %Done " + full);
+}
+
 TEST_F(EngineTest, ProgressWindowAtTheEndOfASuccessfulRun) {
   put("REPORT.DOC", pattern(5000));
   ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
