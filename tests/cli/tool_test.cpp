@@ -56,6 +56,7 @@ struct Outcome {
 struct Start {
   Start(std::vector<std::string> a, std::string in = "", int fd = -1)
       : args(std::move(a)), input(std::move(in)), key_fd(fd) {}
+  Start(std::vector<std::string>, std::string, bool) = delete;  // not a descriptor
   std::vector<std::string> args;
   std::string input;             // standard input ("": /dev/null)
   int key_fd = -1;               // the key file opened on this descriptor
