@@ -12,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "common/crc16.hpp"
 #include "common/whole_check.hpp"
 #include "postwrap/armour.hpp"
 
@@ -25,11 +24,7 @@ void check_header(uint8_t mode, const uint8_t* data, size_t size) {
   std::memset(chars, '/', sizeof chars);
   std::memcpy(chars, data, size < kLineChars ? size : kLineChars);
   if (mode & 2) std::memcpy(chars + 4, kMarker, 7);
-  if (mode & 1) {
-    static const char digits[] = "0123456789abcdef";
-    const uint16_t crc = krf::crc16_arc(chars + 4, 60);
-    for (int i = 0; i < 4; ++i) chars[i] = static_cast<uint8_t>(digits[(crc >> (12 - 4 * i)) & 15]);
-  }
+  if (mode & 1) sign_header_line(chars);
   ArmourHeader h;
   uint16_t stored = 0, computed = 0;
   if (parse_header_line(chars, h, stored, computed) != HeaderCheck::ok) return;

@@ -273,8 +273,10 @@ void format_header_line(const ArmourHeader& h, uint8_t* line) {
   }
   line[64] = '\r';
   line[65] = '\n';
-  put_hex4(line, crc16_arc(line + 4, 60));
+  sign_header_line(line);
 }
+
+void sign_header_line(uint8_t* line) { put_hex4(line, crc16_arc(line + 4, 60)); }
 
 HeaderCheck parse_header_line(const uint8_t* chars, ArmourHeader& h, uint16_t& stored_crc,
                               uint16_t& computed_crc) {

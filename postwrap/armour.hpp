@@ -55,6 +55,11 @@ std::string header_name_for(std::string_view base_name);
 // header.length at most kMaxLength.
 void format_header_line(const ArmourHeader& header, uint8_t* line);
 
+// Writes the line's CRC (four lowercase hexadecimal characters) over its
+// first four bytes, from bytes 4..63: the last step of format_header_line,
+// and how a line changed afterwards is made to pass the CRC again.
+void sign_header_line(uint8_t* line);
+
 enum class HeaderCheck { ok, not_armour, bad_crc };
 
 // Reads a header line given as its 64 characters (without the line end).

@@ -1,9 +1,7 @@
 // krf and krypsafe read each other's files: krf's own engine (on the headless
 // screen, as the directory browser and the forms run it) and the built
 // krypsafe program on the same directory.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -14,6 +12,7 @@
 
 #include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
+#include "tests/support/child_run.hpp"
 
 namespace krf {
 namespace {
@@ -28,30 +27,19 @@ int krypsafe(const std::string& cwd, const std::string& key, const std::vector<s
   const std::string key_file = cwd + "/../krypsafe_key_" + std::to_string(::getpid());
   const std::string err_file = key_file + ".err";
   std::ofstream(key_file, std::ios::binary) << key << "\n";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    const int k = ::open(key_file.c_str(), O_RDONLY);
-    ::dup2(k, 3);
-    const int e = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(e, 2);
-    if (::chdir(cwd.c_str()) != 0) _exit(127);
-    ::alarm(120);
-    std::vector<char*> argv{const_cast<char*>("krypsafe")};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.insert(argv.begin() + 2, {const_cast<char*>("--key-fd"), const_cast<char*>("3")});
-    argv.push_back(nullptr);
-    ::execv(KRYPSAFE_EXE, argv.data());
-    _exit(127);
-  }
-  int ws = 0;
-  ::waitpid(pid, &ws, 0);
-  std::ifstream in(err_file);
-  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (said) *said = err;
+  test::ChildSetup c;
+  c.cwd = cwd;
+  c.new_session = true;
+  c.fds = {test::ChildFd::file(3, key_file), test::ChildFd::write_to(2, err_file)};
+  c.alarm = 120;
+  std::vector<std::string> argv{"krypsafe"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.insert(argv.begin() + 2, {"--key-fd", "3"});
+  const test::ChildEnd end = test::wait_child(test::spawn_program(c, KRYPSAFE_EXE, argv));
+  if (said) *said = test::file_bytes(err_file);
   ::unlink(key_file.c_str());
   ::unlink(err_file.c_str());
-  return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+  return end.status;
 }
 
 class KrfAndKrypsafe : public EngineTest {};

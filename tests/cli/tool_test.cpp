@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,7 +31,9 @@
 #include "common/pending_file.hpp"
 #include "common/version.hpp"
 #include "platform/dos_names.hpp"
+#include "tests/support/child_run.hpp"
 #include "tests/support/random_bytes.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/support/sample_time.hpp"
 
 namespace krf::cli {
@@ -53,62 +54,33 @@ struct Outcome {
 
 // How a run is started.
 struct Start {
-  Start(std::vector<std::string> a, std::string in = "", bool none = true, int fd = -1)
-      : args(std::move(a)), input(std::move(in)), no_input(none), key_fd(fd) {}
+  Start(std::vector<std::string> a, std::string in = "", int fd = -1)
+      : args(std::move(a)), input(std::move(in)), key_fd(fd) {}
+  Start(std::vector<std::string>, std::string, bool) = delete;  // not a descriptor
   std::vector<std::string> args;
-  std::string input;             // standard input ("" with no_input: /dev/null)
-  bool no_input = true;
+  std::string input;             // standard input ("": /dev/null)
   int key_fd = -1;               // the key file opened on this descriptor
   bool stdout_terminal = false;  // standard output a pseudo-terminal
   bool stdout_closed = false;
 };
 
-std::string random_bytes(size_t n, unsigned seed) {
-  const Bytes b = krf::random_bytes(n, seed);
-  return std::string(b.begin(), b.end());
-}
-
 
 class KrypsafeTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "krypsafe-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    dir_ = root_ + "/work";
     ASSERT_EQ(::mkdir(dir_.c_str(), 0777), 0);
-    key_file_ = root_ + "/key";
     std::ofstream(key_file_) << kKey << "\n";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (auto& e : fs::recursive_directory_iterator(root_, ec))
-      if (e.is_directory(ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
   }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   void put(const std::string& name, const std::string& bytes) const {
     fs::create_directories(fs::path(path(name)).parent_path());
-    std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
-    f << bytes;
+    tmp_.write("work/" + name, bytes);
   }
-  std::string get(const std::string& name) const {
-    std::ifstream f(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  bool exists(const std::string& name) const {
-    struct stat st;
-    return ::lstat(path(name).c_str(), &st) == 0;
-  }
-  void set_mtime(const std::string& name, time_t t) const {
-    const timespec ts[2] = {{t, 0}, {t, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), ts, 0), 0);
-  }
-  time_t mtime(const std::string& name) const {
-    struct stat st {};
-    return ::stat(path(name).c_str(), &st) == 0 ? st.st_mtime : -1;
-  }
+  std::string get(const std::string& name) const { return tmp_.read("work/" + name); }
+  bool exists(const std::string& name) const { return tmp_.exists("work/" + name); }
+  void set_mtime(const std::string& name, time_t t) const { ASSERT_TRUE(tmp_.set_mtime("work/" + name, t)); }
+  time_t mtime(const std::string& name) const { return tmp_.mtime("work/" + name); }
   unsigned mode(const std::string& name) const {
     struct stat st {};
     return ::stat(path(name).c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
@@ -142,53 +114,33 @@ class KrypsafeTool : public ::testing::Test {
       if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
       slave = ::ptsname(master);
     }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setsid();  // no controlling terminal: no key can be asked for
-      const int i = ::open(s.no_input && s.input.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
-      const int o = s.stdout_terminal ? ::open(slave.c_str(), O_RDWR | O_NOCTTY)
-                                      : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(i, 0);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      if (s.stdout_closed) ::close(1);
-      if (s.key_fd >= 0) {
-        const int k = ::open(key_file_.c_str(), O_RDONLY);
-        ::dup2(k, s.key_fd);
-      }
-      if (::chdir(dir_.c_str()) != 0) _exit(127);
-      ::umask(022);
-      ::alarm(120);  // a run that hangs ends, and shows as a signal
-      std::vector<char*> argv{const_cast<char*>("krypsafe")};
-      for (const auto& a : s.args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(KRYPSAFE_EXE, argv.data());
-      _exit(127);
-    }
+    test::ChildSetup c;
+    c.cwd = dir_;
+    c.new_session = true;  // no controlling terminal: no key can be asked for
+    c.fds = {test::ChildFd::file(0, s.input.empty() ? "/dev/null" : in),
+             s.stdout_terminal ? test::ChildFd::file(1, slave, O_RDWR | O_NOCTTY) : test::ChildFd::write_to(1, out),
+             test::ChildFd::write_to(2, err)};
+    if (s.stdout_closed) c.fds.push_back(test::ChildFd::close(1));
+    if (s.key_fd >= 0) c.fds.push_back(test::ChildFd::file(s.key_fd, key_file_));
+    c.before = [] { ::umask(022); };
+    c.alarm = 120;  // a run that hangs ends, and shows as a signal
+    std::vector<std::string> argv{"krypsafe"};
+    argv.insert(argv.end(), s.args.begin(), s.args.end());
+    const pid_t pid = test::spawn_program(c, KRYPSAFE_EXE, argv);
     if (master >= 0) ::close(master);
     return pid;
   }
   Outcome finish(pid_t pid) const {
-    Outcome r;
-    int ws = 0;
-    ::waitpid(pid, &ws, 0);
-    if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
-    if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
-    auto slurp = [](const std::string& p) {
-      std::ifstream f(p, std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    };
-    r.out = slurp(root_ + "/stdout");
-    r.err = slurp(root_ + "/stderr");
-    return r;
+    const test::ChildEnd end = test::wait_child(pid);
+    return {end.status, end.signal, test::file_bytes(root_ + "/stdout"), test::file_bytes(root_ + "/stderr")};
   }
   Outcome run(const Start& s) const { return finish(spawn(s)); }
   Outcome run(const std::vector<std::string>& args) const { return run(Start{args}); }
   // The same with --key-file KEY after the command.
   Outcome keyed(const std::vector<std::string>& args) const { return run(Start{with_key(args)}); }
 
-  std::string root_, dir_, key_file_;
+  test::TempDir tmp_{"krypsafe-test"};
+  const std::string root_ = tmp_.root(), dir_ = root_ + "/work", key_file_ = root_ + "/key";
 };
 
 // The name krf shows a host name under, and the output encrypt gives it.
@@ -231,7 +183,7 @@ TEST_F(KrypsafeTool, RoundTripsAtEveryLevelKeepRealNamesDatesAndPermissions) {
     std::vector<std::string> args = {"encrypt", "-l", level, "-o", "enc"};
     for (size_t i = 0; i < files.size(); ++i) {
       const File& f = files[i];
-      data[f.name] = random_bytes(f.size, unsigned(i + 1));
+      data[f.name] = random_text(f.size, unsigned(i + 1));
       put("in/" + f.name, data[f.name]);
       set_mtime("in/" + f.name, sample_time());
       ::chmod(path("in/" + f.name).c_str(), f.mode);
@@ -355,7 +307,7 @@ TEST_F(KrypsafeTool, AMissingFileAmongSeveralFailsAloneAndTheOthersAreDone) {
 // fails; check reports it.  Records swapped or dropped pass every chunk CRC
 // and are found by the whole-file check.
 TEST_F(KrypsafeTool, DamagedFilesFailAndKeepNothingUnlessAsked) {
-  const std::string data = random_bytes(5 * kChunkSize + 100, 7);
+  const std::string data = random_text(5 * kChunkSize + 100, 7);
   put("data.bin", data);
   ASSERT_EQ(keyed({"encrypt", "data.bin"}).status, 0);
   const std::string good = get("DATA.~00");
@@ -450,9 +402,9 @@ TEST_F(KrypsafeTool, ExistingOutputsAreReplacedOnlyWithForce) {
 // ------------------------------------------------- standard input and output
 
 TEST_F(KrypsafeTool, StandardInputAndOutput) {
-  const std::string data = random_bytes(3 * kChunkSize + 5, 3);
+  const std::string data = random_text(3 * kChunkSize + 5, 3);
   // From a pipe, the name from --name: the file decrypts to that name.
-  Start s{with_key({"encrypt", "--stdout", "--name", "Notes from a pipe.txt", "-l", "1", "-"}), data, false};
+  Start s{with_key({"encrypt", "--stdout", "--name", "Notes from a pipe.txt", "-l", "1", "-"}), data};
   const Outcome e = run(s);
   ASSERT_EQ(e.status, 0) << e.err;
   EXPECT_EQ(e.err, "");
@@ -517,7 +469,7 @@ TEST_F(KrypsafeTool, StandardInputAndOutput) {
 // decrypt -r takes the files named *.~*.
 TEST_F(KrypsafeTool, RecursiveRunsSkipLinksAndSpecialFilesAndKeepTheTree) {
   put("docs/top.txt", "top");
-  put("docs/sub/deeper/Long name.doc", random_bytes(70000, 1));
+  put("docs/sub/deeper/Long name.doc", random_text(70000, 1));
   put("docs/sub/x", "x");
   ASSERT_EQ(::symlink("top.txt", path("docs/link").c_str()), 0);
   ASSERT_EQ(::mkfifo(path("docs/sub/fifo").c_str(), 0644), 0);
@@ -560,14 +512,14 @@ TEST_F(KrypsafeTool, KeySources) {
     const Outcome r = run(s);
     return r.status == 0 && get("data.txt") == "some data";
   };
-  EXPECT_TRUE(decrypts_with(Start{{"decrypt", "--key-fd", "3", "DATA.~00"}, "", true, 3}));
-  EXPECT_TRUE(decrypts_with(Start{{"decrypt", "--key-fd=7", "DATA.~00"}, "", true, 7}));
+  EXPECT_TRUE(decrypts_with(Start{{"decrypt", "--key-fd", "3", "DATA.~00"}, "", 3}));
+  EXPECT_TRUE(decrypts_with(Start{{"decrypt", "--key-fd=7", "DATA.~00"}, "", 7}));
   std::ofstream(root_ + "/blanks") << "   Open Sesame  \r\nsecond line\n";
   EXPECT_TRUE(decrypts_with(Start{{"decrypt", "--key-file", root_ + "/blanks", "DATA.~00"}}));
 
   // The key on the first line of standard input, the data after it.
   const Outcome in = run(Start{{"encrypt", "--key-fd", "0", "--stdout", "--name", "in.txt", "-"},
-                               std::string(kKey) + "\nthe data after the key", false});
+                               std::string(kKey) + "\nthe data after the key"});
   ASSERT_EQ(in.status, 0) << in.err;
   put("IN.~00", in.out);
   ASSERT_EQ(keyed({"decrypt", "IN.~00"}).status, 0);
@@ -684,7 +636,7 @@ TEST_F(KrypsafeTool, HelpAndVersion) {
 // when it holds 0 or more than 99).  A hard-linked source is not wiped: it
 // and its other name are kept as they are, and the file fails.
 TEST_F(KrypsafeTool, WipeTakesTheSourceOnlyWhenItIsTheOnlyName) {
-  const std::string data = random_bytes(10000, 5);
+  const std::string data = random_text(10000, 5);
   auto config = [&](int passes) {
     uint8_t image[kConfigRecordSize];
     ConfigRecord r = builtin_config(true);
@@ -734,25 +686,15 @@ TEST_F(KrypsafeTool, AKilledRunLeavesNothing) {
   // damage with --keep-damaged.
   put("work/big.bin", "");
   ASSERT_EQ(::truncate(path("work/big.bin").c_str(), off_t(4) << 30), 0);
-  put("work/small.txt", random_bytes(5000, 2));
+  put("work/small.txt", random_text(5000, 2));
   ASSERT_EQ(keyed({"encrypt", "work/small.txt"}).status, 0);
   ASSERT_EQ(::truncate(path("work/SMALL.~00").c_str(), off_t(4) << 30), 0);
   fs::remove(path("work/small.txt"));
   ::mkdir(path("out").c_str(), 0755);
   const std::set<std::string> before = tree();
 
-  // The output the process has open with data in it, by its descriptor links.
-  auto writing = [&](pid_t pid) {
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(fds, ec)) {
-      const std::string target = fs::read_symlink(e.path(), ec).string();
-      if (ec || target.rfind(path("out") + "/", 0) != 0) continue;
-      struct stat st {};
-      if (::stat(e.path().c_str(), &st) == 0 && st.st_size > (1 << 20)) return true;
-    }
-    return false;
-  };
+  // The output the process has open with data in it.
+  auto writing = [&](pid_t pid) { return test::child_writes(pid, path("out") + "/", 1 << 20); };
   const std::vector<std::string> runs[] = {
       with_key({"encrypt", "-o", "out", "work/big.bin"}),
       with_key({"decrypt", "--keep-damaged", "-o", "out", "work/SMALL.~00"}),
@@ -764,37 +706,26 @@ TEST_F(KrypsafeTool, AKilledRunLeavesNothing) {
       if (sig != 0) {
         pid = spawn(Start{args});
       } else {
-        pid = ::fork();
-        if (pid == 0) {
-          ::setsid();
-          const int null = ::open("/dev/null", O_RDWR);
-          ::dup2(null, 1);
-          ::dup2(null, 2);
-          if (::chdir(dir_.c_str()) != 0) _exit(127);
-          ::alarm(120);
+        test::ChildSetup c;
+        c.cwd = dir_;
+        c.new_session = true;
+        c.fds = {test::ChildFd::file(1, "/dev/null", O_RDWR), test::ChildFd::file(2, "/dev/null", O_RDWR)};
+        c.alarm = 120;
+        pid = test::spawn_child(c, [&] {
           pending_files_use_hidden_names(true);
           install_signal_handlers();
           std::vector<const char*> argv{"krypsafe"};
           for (const auto& a : args) argv.push_back(a.c_str());
-          _exit(krypsafe_main(int(argv.size()), argv.data()));
-        }
+          return krypsafe_main(int(argv.size()), argv.data());
+        });
       }
       ASSERT_GT(pid, 0);
-      bool caught = false;
-      int ws = 0;
-      for (int i = 0; i < 1200000 && !caught; ++i) {
-        if (::waitpid(pid, &ws, WNOHANG) == pid) break;
-        if (writing(pid)) {
-          ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-          caught = true;
-        } else {
-          ::usleep(100);
-        }
-      }
+      const bool caught = test::stop_when(pid, writing, 1200000);
       ASSERT_TRUE(caught) << "the run ended before it could be stopped";
       const int end = sig == 0 ? SIGTERM : sig;
       EXPECT_EQ(::kill(pid, end), 0);
       if (end != SIGKILL) ::kill(pid, SIGCONT);
+      int ws = 0;
       ASSERT_EQ(::waitpid(pid, &ws, 0), pid);
       ASSERT_TRUE(WIFSIGNALED(ws));
       EXPECT_EQ(WTERMSIG(ws), end);

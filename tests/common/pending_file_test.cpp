@@ -21,6 +21,8 @@
 
 #include "common/file_io.hpp"
 #include "common/io_faults.hpp"
+#include "tests/support/child_run.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace krf {
 namespace {
@@ -225,36 +227,19 @@ TEST_P(PendingFileTest, AKilledWriterLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(Both, PendingFileTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "HiddenNames" : "UnnamedFiles"; });
 
-// A process id that was in use a moment ago and no longer is.
-pid_t dead_pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
-}
-
 class StaleTemporaries : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/krf_stale_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    pending_files_use_hidden_names(false);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  std::string dir;
+  void TearDown() override { pending_files_use_hidden_names(false); }
+  std::string path(const std::string& name) const { return tmp.host(name); }
+  test::TempDir tmp{"krf_stale"};
+  const std::string dir = tmp.root();
 };
 
 // Only what a dead process of this user left under the exact name is
 // removed; names alike, live processes' files, other users' files, links
 // and directories stay.
 TEST_F(StaleTemporaries, OnlyDeadProcessesOwnHiddenTemporariesGo) {
-  const std::string dead = std::to_string(dead_pid()), me = std::to_string(::getpid());
+  const std::string dead = std::to_string(test::dead_pid()), me = std::to_string(::getpid());
   enum Kind { file, directory, link, other_user };
   struct Case {
     std::string name;

@@ -4,7 +4,6 @@
 #include <xxhash.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -54,9 +53,7 @@ TEST(WholeCheckTest, PieceHashesAreThePlainXxh3OnEveryLength) {
 // Bytes added in pieces of any size, and pieces summed elsewhere and added
 // whole, give the same check; finish starts afresh.
 TEST(WholeCheckTest, AnyCuttingGivesTheSameCheck) {
-  std::vector<uint8_t> data(3 * kWholeCheckPiece + 1000);
-  std::mt19937 rng(7);
-  for (auto& b : data) b = uint8_t(rng());
+  const std::vector<uint8_t> data = random_bytes(3 * kWholeCheckPiece + 1000, 7);
   const WholeCheckValue whole = whole_check_of(data.data(), data.size());
 
   WholeCheck bytes;

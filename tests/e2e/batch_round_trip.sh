@@ -68,7 +68,7 @@ wait_batch() {
   wait_for "Clear your default encryption/decryption key from the menu screens."
 }
 
-start_krf_four
+start_krf "E=$tmp/wipe;F=$tmp/wipe_out"
 
 # ---- Encrypt the three files in C: with T on each, then decrypt into D:.
 open_listing e C

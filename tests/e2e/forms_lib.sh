@@ -27,9 +27,11 @@ text() {
   tm send-keys -t t -l "$1"
 }
 
+# krf with C: ($tmp/work) and D: ($tmp/out), and the drives in $1 after them
+# ("E=dir;F=dir").
 start_krf() {
   start_shell
-  tm send-keys -t t "KRF_DRIVES='C=$tmp/work;D=$tmp/out' $krf; echo \"krf-status=\$?\"" Enter
+  tm send-keys -t t "KRF_DRIVES='C=$tmp/work;D=$tmp/out${1:+;$1}' $krf; echo \"krf-status=\$?\"" Enter
   wait_for "Secure file protection using multiple encryption methods."
   key x "On-Line manual.  Use F1 in specific areas for more information."
 }
@@ -93,18 +95,3 @@ decrypt_typed() {
   send_key F10
 }
 
-# Exactly these names in directory $1 (hidden ones included).
-only_files() {
-  local dir="$1"
-  shift
-  [ "$(ls -A "$dir" | sort | tr '\n' '/')" = "$(printf '%s\n' "$@" | sort | tr '\n' '/')" ] ||
-    fail "$dir holds: $(ls -A "$dir" | tr '\n' '/'), expected: $*"
-}
-# krf with two more drives: E: ($tmp/wipe) and F: ($tmp/wipe_out).
-start_krf_four() {
-  mkdir -p "$tmp/wipe" "$tmp/wipe_out"
-  start_shell
-  tm send-keys -t t "KRF_DRIVES='C=$tmp/work;D=$tmp/out;E=$tmp/wipe;F=$tmp/wipe_out' $krf; echo \"krf-status=\$?\"" Enter
-  wait_for "Secure file protection using multiple encryption methods."
-  key x "On-Line manual.  Use F1 in specific areas for more information."
-}

@@ -25,11 +25,10 @@ wait_for() {
   { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
 mv "$tmp/staged" "$tmp/prefix"
 prefix="$tmp/prefix"
-for f in bin/krf bin/postwrap bin/krypsafe share/krf/KRF_HM.TXT share/krf/KRF_HM.INX \
-         share/man/man1/krf.1.gz share/man/man1/postwrap.1.gz share/man/man1/krypsafe.1.gz \
-         share/doc/krypsafe/copyright share/doc/krypsafe/changelog.Debian.gz; do
+while read -r f; do
+  case "$f" in '' | '#'*) continue ;; esac
   [ -s "$prefix/$f" ] || fail "not installed: $f"
-done
+done <"$(dirname "$0")/../package/installed_files.txt"
 [ -x "$prefix/bin/krf" ] && [ -x "$prefix/bin/postwrap" ] && [ -x "$prefix/bin/krypsafe" ] ||
   fail "the installed programs are not executable"
 for f in KRF_HM.TXT KRF_HM.INX; do

@@ -12,3 +12,10 @@ key() {
   send_key "$1"
   wait_for "$2"
 }
+# Exactly these names in directory $1 (hidden ones included).
+only_files() {
+  local dir="$1"
+  shift
+  [ "$(ls -A "$dir" | sort | tr '\n' '/')" = "$(printf '%s\n' "$@" | sort | tr '\n' '/')" ] ||
+    fail "$dir holds: $(ls -A "$dir" | tr '\n' '/'), expected: $*"
+}

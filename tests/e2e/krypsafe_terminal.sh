@@ -16,10 +16,6 @@ printf 'Typed Key 42\n' > "$tmp/key"
 printf 'a small file\n' > "$tmp/work/small.txt"
 # Sparse: quick to make, and still a few seconds of DES+CBC.
 truncate -s 600M "$tmp/work/big.bin"
-only_files() {
-  [ "$(ls -A "$tmp/work" | sort | tr '\n' ' ')" = "$(printf '%s\n' "$@" | sort | tr '\n' ' ')" ] ||
-    fail "the directory holds: $(ls -A "$tmp/work" | tr '\n' ' '), expected: $*"
-}
 run() { tm send-keys -t t "clear; $*; echo \"status=\$?\"" Enter; }
 start_shell
 
@@ -56,7 +52,7 @@ tm send-keys -t t -l "Typed Key 43"
 tm send-keys -t t Enter
 wait_for "status=2"
 shows "krypsafe: the two keys typed differ: nothing done" || fail "no line saying the keys differ"
-only_files small.txt SMALL.~00 big.bin
+only_files "$tmp/work" small.txt SMALL.~00 big.bin
 
 # ---- 2. The progress line, then gone.
 run "$krypsafe encrypt -l 3 --key-file $tmp/key big.bin"
@@ -77,7 +73,7 @@ wait_for "status=143"
 tm send-keys -t t "echo back-\$((40 + 2))" Enter
 wait_for "back-42"
 wait_for 'sh$ echo back-$((40 + 2))'
-only_files small.txt SMALL.~00 big.bin
+only_files "$tmp/work" small.txt SMALL.~00 big.bin
 
 # ---- 4. No binary data on the terminal.
 run "$krypsafe decrypt --stdout --key-file $tmp/key SMALL.~00"

@@ -50,7 +50,7 @@ tag_by_real_name() {
   [ "$(screen_text | grep -c '^║T')" = $# ] || fail "not $# entries tagged: $(screen_text | grep '^║T')"
 }
 
-start_krf_four
+start_krf "E=$tmp/wipe;F=$tmp/wipe_out"
 
 # ---- Removal by Delete of the two files tagged by their real names.
 open_listing e C '*.*' 3

@@ -22,6 +22,7 @@
 #include "common/io_faults.hpp"
 #include "common/whole_check.hpp"
 #include "tests/support/random_bytes.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace krf {
 namespace {
@@ -71,27 +72,12 @@ struct ScriptFace : JobFace {
 
 class FileJobTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("krf_filejob_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "out");
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { tmp.make_dir("out"); }
 
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  void put(const std::string& name, const std::string& content) const {
-    std::ofstream(path(name), std::ios::binary) << content;
-  }
-  std::string slurp(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::set<std::string> names(const std::string& sub = "") const {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir / sub)) out.insert(e.path().filename().string());
-    return out;
-  }
+  std::string path(const std::string& name) const { return tmp.host(name); }
+  void put(const std::string& name, const std::string& content) const { tmp.write(name, content); }
+  std::string slurp(const std::string& name) const { return tmp.read(name); }
+  std::set<std::string> names(const std::string& sub = "") const { return tmp.names(sub); }
   static std::string pattern(size_t n, unsigned seed = 1) { return pattern_text(n, seed); }
 
   // Encrypts source (a name in the directory) to out_name beside it.
@@ -139,7 +125,8 @@ class FileJobTest : public ::testing::Test {
   }
 
   static constexpr const char* kKey = "Open Sesame";
-  fs::path dir;
+  test::TempDir tmp{"krf_filejob"};
+  const fs::path dir = tmp.root();
 };
 
 // Every level: the file comes back with its bytes, its real name, its

@@ -31,11 +31,10 @@ deb=${debs[0]}
 
 mkdir "$tmp/root"
 dpkg-deb -x "$deb" "$tmp/root" || fail "dpkg-deb -x failed"
-for f in usr/bin/krf usr/bin/postwrap usr/bin/krypsafe usr/share/krf/KRF_HM.TXT usr/share/krf/KRF_HM.INX \
-         usr/share/man/man1/krf.1.gz usr/share/man/man1/postwrap.1.gz usr/share/man/man1/krypsafe.1.gz \
-         usr/share/doc/krypsafe/copyright usr/share/doc/krypsafe/changelog.Debian.gz; do
-  [ -s "$tmp/root/$f" ] || fail "the package lacks /$f"
-done
+while read -r f; do
+  case "$f" in '' | '#'*) continue ;; esac
+  [ -s "$tmp/root/usr/$f" ] || fail "the package lacks /usr/$f"
+done <"$(dirname "$0")/installed_files.txt"
 for page in krf postwrap krypsafe; do
   th=$(zcat "$tmp/root/usr/share/man/man1/$page.1.gz" | grep -m1 '^\.TH')
   case "$th" in *"\"Krypsafe $version\""*) ;; *) fail "$page.1 title line without the version $version: $th" ;; esac

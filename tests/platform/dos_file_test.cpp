@@ -9,6 +9,7 @@
 
 #include "platform/dos_find.hpp"
 #include "platform/dos_pending.hpp"
+#include "tests/support/child_run.hpp"
 #include "tests/support/dos_tree.hpp"
 
 namespace krf {
@@ -145,10 +146,8 @@ TEST_F(DosTree, HandlesCloseThemselvesAndMoveOwnership) {
 // the macro file) begins here: the hidden temporaries that killed runs left
 // in its directory go first; other directories and live runs' files stay.
 TEST_F(DosTree, AnOutputBegunRemovesWhatKilledRunsLeftInItsDirectory) {
-  const pid_t gone = ::fork();
-  if (gone == 0) ::_exit(0);
+  const pid_t gone = test::dead_pid();
   ASSERT_GT(gone, 0);
-  ::waitpid(gone, nullptr, 0);
   const std::string stale = ".krf-" + std::to_string(gone) + "-0-0a1b2c3d.tmp";
   const std::string live = ".krf-" + std::to_string(::getpid()) + "-0-0a1b2c3d.tmp";
   dir("out");

@@ -20,8 +20,6 @@ using namespace krf;
 
 std::string as_text(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
-void resign_header(uint8_t* line);
-
 TEST(ArmourHeader, KnownLineByteForByte) {
   ArmourHeader h;
   h.name = "REPORT.~00";
@@ -66,7 +64,7 @@ TEST(ArmourHeader, PaddingWithoutAWellFormedCheckHasNone) {
     uint8_t line[kLineBytes];
     std::memcpy(line, good, sizeof line);
     std::memcpy(line + kCheckOffset, padding, 21);
-    resign_header(line);
+    sign_header_line(line);
     ArmourHeader back;
     uint16_t stored = 0, computed = 0;
     ASSERT_EQ(parse_header_line(line, back, stored, computed), HeaderCheck::ok) << padding;
@@ -93,13 +91,6 @@ TEST(ArmourHeader, ReadsBackWhatItWrites) {
   }
 }
 
-// Re-signs bytes 4..63 after a test changed them.
-void resign_header(uint8_t* line) {
-  char hex[5];
-  std::snprintf(hex, sizeof hex, "%04x", crc16_arc(line + 4, 60));
-  std::memcpy(line, hex, 4);
-}
-
 TEST(ArmourHeader, FieldRulesOfTheReader) {
   ArmourHeader h{"X", DosStamp{0x1234, 0x5678}, 10};
   uint8_t good[kLineBytes];
@@ -116,19 +107,19 @@ TEST(ArmourHeader, FieldRulesOfTheReader) {
 
   std::memcpy(line, good, sizeof line);
   line[10] = '2';  // another format version
-  resign_header(line);
+  sign_header_line(line);
   EXPECT_EQ(parse_header_line(line, back, stored, computed), HeaderCheck::not_armour);
 
   std::memcpy(line, good, sizeof line);
   line[35] = 'x';  // a length that is not all digits
-  resign_header(line);
+  sign_header_line(line);
   EXPECT_EQ(parse_header_line(line, back, stored, computed), HeaderCheck::not_armour);
 
   // Upper-case hexadecimal is read; a character that is no digit counts as 0.
   std::memcpy(line, good, sizeof line);
   std::memcpy(line + 23, "ABCDz9fF", 8);
   std::memcpy(line + 11, "  Q R  /////", 12);
-  resign_header(line);
+  sign_header_line(line);
   for (int i = 0; i < 4; ++i) line[i] = static_cast<uint8_t>(std::toupper(line[i]));
   ASSERT_EQ(parse_header_line(line, back, stored, computed), HeaderCheck::ok);
   EXPECT_EQ(back.stamp, (DosStamp{0xABCD, 0x09FF}));

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,10 @@
 #include "common/version.hpp"
 #include "postwrap/armour.hpp"
 #include "postwrap/postwrap.hpp"
+#include "tests/support/child_run.hpp"
+#include "tests/support/random_bytes.hpp"
 #include "tests/support/sample_time.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace postwrap {
 namespace {
@@ -49,13 +51,6 @@ std::string hex4(unsigned v) {
   char b[8];
   std::snprintf(b, sizeof b, "%04x", v);
   return b;
-}
-
-std::string random_bytes(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(rng());
-  return s;
 }
 
 // A whole text built with the library, for headers the encoder never writes.
@@ -83,38 +78,13 @@ std::string crlf_to_lf(const std::string& s) {
 
 class PostwrapTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "postwrap-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    dir_ = root_ + "/work";
-    ASSERT_EQ(mkdir(dir_.c_str(), 0777), 0);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-  }
+  void SetUp() override { ASSERT_EQ(mkdir(dir_.c_str(), 0777), 0); }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  void put(const std::string& name, const std::string& bytes) {
-    std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
-    f << bytes;
-    ASSERT_TRUE(f.good());
-  }
-  std::string get(const std::string& name) const {
-    std::ifstream f(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  void set_mtime(const std::string& name, time_t t) {
-    struct timespec ts[2] = {{t, 0}, {t, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), ts, 0), 0);
-  }
-  time_t mtime(const std::string& name) const {
-    struct stat st {};
-    return lstat(path(name).c_str(), &st) == 0 ? st.st_mtime : -1;
-  }
+  void put(const std::string& name, const std::string& bytes) { ASSERT_TRUE(tmp_.write("work/" + name, bytes)); }
+  std::string get(const std::string& name) const { return tmp_.read("work/" + name); }
+  void set_mtime(const std::string& name, time_t t) { ASSERT_TRUE(tmp_.set_mtime("work/" + name, t)); }
+  time_t mtime(const std::string& name) const { return tmp_.mtime("work/" + name); }
 
   // The names in the work directory, sorted.
   std::vector<std::string> entries() const {
@@ -132,62 +102,54 @@ class PostwrapTool : public ::testing::Test {
     EXPECT_EQ(outer, std::vector<std::string>{"work"});
   }
 
+  // How postwrap is started: in the test's directory, stopped by an alarm
+  // if it hangs.
+  test::ChildSetup setup() const {
+    test::ChildSetup c;
+    c.cwd = dir_;
+    c.alarm = 60;
+    return c;
+  }
+  pid_t spawn(test::ChildSetup c, const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"postwrap"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::spawn_program(c, POSTWRAP_EXE, argv);
+  }
+
   // Runs postwrap in the work directory with a umask of 022.  A program that
   // hangs is ended by an alarm and shows up as status -1.
   Outcome run(const std::vector<std::string>& args) const {
     int fds[2];
-    if (pipe(fds) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      umask(022);
-      exec_postwrap(args);
-    }
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    test::ChildSetup c = setup();
+    c.fds = {test::ChildFd::dup(1, fds[1])};
+    c.before = [] { umask(022); };
+    const pid_t pid = spawn(c, args);
     close(fds[1]);
     Outcome r;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<size_t>(n));
+    r.out = test::read_all(fds[0]);
     close(fds[0]);
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    r.status = test::wait_child(pid).status;
     return r;
-  }
-
-  // In the child: postwrap with args in the test's directory, stopped by
-  // an alarm if it hangs.
-  [[noreturn]] void exec_postwrap(const std::vector<std::string>& args) const {
-    if (chdir(dir_.c_str()) != 0) _exit(127);
-    alarm(60);
-    std::vector<char*> argv{const_cast<char*>("postwrap")};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(POSTWRAP_EXE, argv.data());
-    _exit(127);
   }
 
   // Runs postwrap as run() does into a pipe nobody reads any more: the exit
   // status, or 128 + the signal that ended the program.
   int run_into_closed_pipe(const std::vector<std::string>& args) const {
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     close(fds[0]);
-    pid_t pid = fork();
-    if (pid == 0) {
-      signal(SIGPIPE, SIG_DFL);  // as a shell starts its commands
-      dup2(fds[1], 1);
-      close(fds[1]);
-      exec_postwrap(args);
-    }
+    test::ChildSetup c = setup();
+    c.fds = {test::ChildFd::dup(1, fds[1])};
+    c.before = [] { signal(SIGPIPE, SIG_DFL); };  // as a shell starts its commands
+    const pid_t pid = spawn(c, args);
     close(fds[1]);
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    const test::ChildEnd end = test::wait_child(pid);
+    return end.signal ? 128 + end.signal : end.status;
   }
 
-  std::string root_, dir_;
+  test::TempDir tmp_{"postwrap-test"};
+  const std::string root_ = tmp_.root(), dir_ = root_ + "/work";
 };
 
 
@@ -197,7 +159,7 @@ class PostwrapRoundTrip : public PostwrapTool, public ::testing::WithParamInterf
 
 TEST_P(PostwrapRoundTrip, EncodesAndDecodesBackWithCrLfAndWithLfAlone) {
   const size_t n = GetParam();
-  const std::string data = random_bytes(n, static_cast<unsigned>(n));
+  const std::string data = random_text(n, static_cast<unsigned>(n));
   put("src.bin", data);
   set_mtime("src.bin", sample_time());
 
@@ -263,7 +225,7 @@ TEST_F(PostwrapTool, DecodesIntoTheStoredNameWithItsDateAndTime) {
   } cases[] = {{"REPORT.~00", "REPORT.~00"}, {"a very long name.tar.gz", "AVERYL~1.GZ"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
-    const std::string data = random_bytes(200, 3);
+    const std::string data = random_text(200, 3);
     put(c.host, data);
     set_mtime(c.host, sample_time());
     ASSERT_EQ(run({"E", c.host, "mail.txt"}).status, 1);
@@ -309,7 +271,7 @@ TEST_F(PostwrapTool, RefusesHostileStoredNamesAndWritesNothing) {
 // whole: an undamaged line keeps its bytes, a line with a changed character
 // is decoded as it stands, a line of the wrong length becomes zeros.
 TEST_F(PostwrapTool, DamagedLinesAreReportedAndTheFileIsKeptWhole) {
-  const std::string data = random_bytes(100, 9);  // data lines 1..3: bytes 0-44, 45-89, 90-99
+  const std::string data = random_text(100, 9);  // data lines 1..3: bytes 0-44, 45-89, 90-99
   std::string text = make_text("X", data);
   std::vector<std::string> expected_reports;
   for (size_t line : {1, 3}) {
@@ -351,7 +313,7 @@ TEST_F(PostwrapTool, DamagedLinesAreReportedAndTheFileIsKeptWhole) {
 }
 
 TEST_F(PostwrapTool, DamagedShortReorderedAndForeignTexts) {
-  const std::string data = random_bytes(100, 5);
+  const std::string data = random_text(100, 5);
   const std::string good = make_text("X", data);  // header and 3 data lines
   auto without_line = [&](size_t n) { return good.substr(0, 66 * n) + good.substr(66 * (n + 1)); };
   auto swapped = [&](size_t a, size_t b) {
@@ -378,7 +340,7 @@ TEST_F(PostwrapTool, DamagedShortReorderedAndForeignTexts) {
       {"header not first", swapped(0, 1), foreign, std::nullopt},
       {"padded line not last", swapped(2, 3), "Lines may be out of order!", std::nullopt},
       {"header damaged", bad_header, "\n\n Error in header line --> file CRC=", std::nullopt},
-      {"binary", random_bytes(5000, 1), foreign, std::nullopt},
+      {"binary", random_text(5000, 1), foreign, std::nullopt},
       {"binary without line ends", std::string(300000, 'x'), foreign, std::nullopt},
       {"cut inside the last line", good.substr(0, good.size() - 30), "36 characters instead of 64",
        data.substr(0, 90) + zeros.substr(0, 10)},
@@ -410,7 +372,7 @@ TEST_F(PostwrapTool, WholeFileCheckCatchesLinesInTheWrongPlace) {
   ASSERT_EQ(run({"E", "abc", "abc.txt"}).status, 1);
   EXPECT_EQ(get("abc.txt").substr(kCheckOffset, 21), "Wf758394eebabb2bb////");  // the check of "abc"
 
-  const std::string data = random_bytes(150, 21);  // data lines 1..4, the last holding 15 bytes
+  const std::string data = random_text(150, 21);  // data lines 1..4, the last holding 15 bytes
   put("src.bin", data);
   ASSERT_EQ(run({"E", "src.bin", "mail.txt"}).status, 1);
   const std::string good = get("mail.txt");
@@ -419,8 +381,7 @@ TEST_F(PostwrapTool, WholeFileCheckCatchesLinesInTheWrongPlace) {
   auto with_header_padding = [&](const std::string& padding) {
     std::string t = good;
     t.replace(kCheckOffset, 21, padding);
-    const std::string crc = hex4(crc16_arc(t.data() + 4, 60));
-    t.replace(0, 4, crc);
+    sign_header_line(reinterpret_cast<uint8_t*>(t.data()));
     return t;
   };
   std::string other_check = good.substr(kCheckOffset, 21);
@@ -459,7 +420,7 @@ TEST_F(PostwrapTool, WholeFileCheckCatchesLinesInTheWrongPlace) {
 }
 
 TEST_F(PostwrapTool, TextVariantsMailLeavesBehindStillDecode) {
-  const std::string data = random_bytes(130, 8);
+  const std::string data = random_text(130, 8);
   const std::string text = make_text("X", data);
   std::string upper = text;
   for (size_t line = 0; line < upper.size(); line += 66)
@@ -573,56 +534,30 @@ TEST_F(PostwrapTool, DestinationThatCannotBeCreated) {
 // file), and a run on hidden temporary names (a file system without unnamed
 // files) ended by SIGTERM, whose handler removes the temporary.
 TEST_F(PostwrapTool, AKilledDecodeLeavesNothing) {
-  put("big.bin", random_bytes(16 << 20, 4));
+  put("big.bin", random_text(16 << 20, 4));
   ASSERT_EQ(run({"E", "big.bin", "mail.txt"}).status, 1);
   fs::remove(path("big.bin"));
   const uintmax_t mail_size = fs::file_size(path("mail.txt"));
 
-  // The output file the process has open with data in it, by its descriptor
-  // links: an unnamed file shows as "<dir>/#<n> (deleted)".
-  auto writing = [&](pid_t pid) {
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(fds, ec)) {
-      std::string target = fs::read_symlink(e.path(), ec).string();
-      if (ec || target.rfind(dir_ + "/", 0) != 0 || target == path("mail.txt")) continue;
-      struct stat st {};
-      if (::stat(e.path().c_str(), &st) == 0 && st.st_size > 0) return true;
-    }
-    return false;
-  };
+  // The output file the process has open with data in it.
+  auto writing = [&](pid_t pid) { return test::child_writes(pid, dir_ + "/", 0, path("mail.txt")); };
 
   for (int sig : {SIGKILL, SIGTERM}) {
     SCOPED_TRACE(sig == SIGKILL ? "SIGKILL, unnamed file" : "SIGTERM, hidden name");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      alarm(120);
-      if (sig == SIGKILL) {
-        execl(POSTWRAP_EXE, "postwrap", "D", "mail.txt", "out.bin", static_cast<char*>(nullptr));
-        _exit(127);
-      }
+    test::ChildSetup c = setup();
+    c.fds = {test::ChildFd::file(1, "/dev/null", O_WRONLY)};
+    c.alarm = 120;
+    const pid_t pid = sig == SIGKILL ? spawn(c, {"D", "mail.txt", "out.bin"}) : test::spawn_child(c, [] {
       krf::pending_files_use_hidden_names(true);
       install_cleanup_handlers();
-      _exit(postwrap_decode("mail.txt", "out.bin", stdout));
-    }
-    bool caught = false;
-    int ws = 0;
-    for (int i = 0; i < 600000 && !caught; ++i) {
-      if (waitpid(pid, &ws, WNOHANG) == pid) break;
-      if (writing(pid)) {
-        ASSERT_EQ(kill(pid, SIGSTOP), 0);
-        caught = true;
-      } else {
-        usleep(100);
-      }
-    }
+      return postwrap_decode("mail.txt", "out.bin", stdout);
+    });
+    ASSERT_GE(pid, 0);
+    const bool caught = test::stop_when(pid, writing, 600000);
     ASSERT_TRUE(caught) << "the decode ended before it could be stopped";
     EXPECT_EQ(kill(pid, sig), 0);
     if (sig != SIGKILL) kill(pid, SIGCONT);
+    int ws = 0;
     ASSERT_EQ(waitpid(pid, &ws, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(ws));
     EXPECT_EQ(WTERMSIG(ws), sig);
@@ -634,7 +569,7 @@ TEST_F(PostwrapTool, AKilledDecodeLeavesNothing) {
 // `postwrap E f o.txt | head`: the banner and messages go nowhere, the run
 // goes on to its end and its status stands -- success and failure alike.
 TEST_F(PostwrapTool, AClosedStandardOutputNeitherEndsTheRunNorChangesItsResult) {
-  const std::string data = random_bytes(100000, 9);
+  const std::string data = random_text(100000, 9);
   put("src.bin", data);
   const size_t text_size = 66 * (data.size() / 45 + 2);
   struct Case {
@@ -669,10 +604,8 @@ TEST_F(PostwrapTool, AClosedStandardOutputNeitherEndsTheRunNorChangesItsResult) 
 // hidden temporary; the next postwrap that writes in that directory removes
 // it -- and only such leftovers of processes that are gone.
 TEST_F(PostwrapTool, AnOutputRemovesWhatKilledRunsLeftBesideIt) {
-  const pid_t gone = fork();
-  if (gone == 0) _exit(0);
+  const pid_t gone = test::dead_pid();
   ASSERT_GT(gone, 0);
-  waitpid(gone, nullptr, 0);
   const std::string stale = ".krf-" + std::to_string(gone) + "-3-00c0ffee.tmp";
   const std::string live = ".krf-" + std::to_string(getpid()) + "-3-00c0ffee.tmp";
   ASSERT_EQ(mkdir(path("sub").c_str(), 0777), 0);

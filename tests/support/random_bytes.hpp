@@ -17,6 +17,12 @@ inline Bytes random_bytes(size_t n, uint32_t seed) {
   return b;
 }
 
+// The bytes of random_bytes(n, seed) as a string.
+inline std::string random_text(size_t n, uint32_t seed) {
+  const Bytes b = random_bytes(n, seed);
+  return std::string(b.begin(), b.end());
+}
+
 // The same text of n bytes for the same seed: file contents for the
 // tests that write and read files.
 inline std::string pattern_text(size_t n, unsigned seed = 1) {
