@@ -271,8 +271,8 @@ class Pump {
   }
   size_t output_start(size_t i) const { return i * (encrypting_ ? kRecordSize : kChunkSize); }
 
-  // Writes the output of records [from, to); decrypting, the plaintext is
-  // summed as it goes out.
+  // Writes the output of records [from, to); decrypting, the plaintext
+  // written is counted.
   bool write(const Block& b, size_t from, size_t to) {
     if (to <= from) return true;
     const size_t start = output_start(from), length = output_end(b, to - 1) - start;
