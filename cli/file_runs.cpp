@@ -60,7 +60,7 @@ std::string errno_text(int e) { return e ? std::string(std::strerror(e)) : std::
 // afterwards.
 class CliFace : public JobFace {
  public:
-  CliFace(const RunContext& c, std::string dos_name) : c_(c), dos_name_(std::move(dos_name)) {}
+  explicit CliFace(const RunContext& c) : c_(c) {}
 
   // What the run met.
   JobFailure why = JobFailure::none;
@@ -71,7 +71,7 @@ class CliFace : public JobFace {
   bool stopped_at_damage = false;
   Damage stopped_on = Damage::chunk;
   uint64_t stopped_chunk = 0;
-  enum class Taken { none, exists, written_here, is_source } taken = Taken::none;
+  enum class Taken { none, exists, written_here, read_here, is_source, hidden } taken = Taken::none;
   std::string taken_name;
   uint64_t records = 0;  // chunk records handled
 
@@ -99,21 +99,21 @@ class CliFace : public JobFace {
   }
 
   OverwriteReply output_exists(JobOutput& out) override {
-    if (c_.options.command == Command::encrypt) {
-      // The name was free when it was chosen and has been taken since: the
-      // next free one.
-      const std::string next = unique_encrypted_name(out.dir, dos_name_);
-      if (next.empty() || next == out.name) return OverwriteReply::stop;
-      out.name = next;
-      return OverwriteReply::renamed;
-    }
     taken_name = out.existing;
     if (out.is_source) {
       taken = Taken::is_source;
       return OverwriteReply::stop;
     }
+    if (out.read_by_batch) {
+      taken = Taken::read_here;
+      return OverwriteReply::stop;
+    }
     if (out.written_by_batch) {
       taken = Taken::written_here;
+      return OverwriteReply::stop;
+    }
+    if (out.hidden_name) {
+      taken = Taken::hidden;
       return OverwriteReply::stop;
     }
     if (c_.options.force) return OverwriteReply::replace;
@@ -146,7 +146,6 @@ class CliFace : public JobFace {
  private:
   static constexpr size_t kChunksNamed = 5;
   const RunContext& c_;
-  std::string dos_name_;
 };
 
 const char kNotSame[] = "the file is not the same as when it was encrypted";
@@ -162,9 +161,13 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
     case JobFailure::source_unopened:
       return face.err ? "unable to open: " + errno_text(face.err) : "not a regular file";
     case JobFailure::source_empty: return "zero length!  Invalid!";
-    case JobFailure::source_changed: return "the file changed while it was read: nothing kept";
+    case JobFailure::source_changed:
+      return to_stdout ? "the file changed while it was read: what went to standard output is incomplete and "
+                         "must be discarded"
+                       : "the file changed while it was read: nothing kept";
     case JobFailure::read_failed:
-      return "could not read the input file: " + errno_text(face.err) + (to_stdout ? "" : ": nothing kept");
+      return "could not read the input file: " + errno_text(face.err) +
+             (to_stdout ? ": what went to standard output is incomplete and must be discarded" : ": nothing kept");
     case JobFailure::no_key: return "no key";
     case JobFailure::wrong_key:
       return "not the same key as used to encrypt the file, or not an encrypted file";
@@ -183,6 +186,11 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
           return shown(output) + " was written by this command from another file: not replaced";
         case CliFace::Taken::is_source:
           return "its output " + shown(output) + " would be the file itself: nothing written";
+        case CliFace::Taken::read_here:
+          return "its output " + shown(output) + " is a file this command reads: not replaced";
+        case CliFace::Taken::hidden:
+          return "the name kept in this file, " + shown(output) +
+                 ", begins with a dot and that file exists: not replaced, even with --force";
         case CliFace::Taken::exists:
         case CliFace::Taken::none: break;
       }
@@ -297,10 +305,15 @@ bool run_file(const WorkItem& item, RunContext& c) {
     std::memcpy(rq.salt, salt, sizeof salt);
   }
 
-  std::string planned;  // the output as named before the run
   if (o.command == Command::check) {
     rq.check_only = true;
   } else if (o.to_stdout) {
+    // Output appended to its own input would grow as it is read.
+    struct stat out;
+    if (!from_stdin && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) && identity_of(out) == item.id) {
+      say_error(c.bar, subject, "standard output is this file itself (input file is output file): nothing done");
+      return false;
+    }
     rq.out_fd = STDOUT_FILENO;
   } else {
     if (!o.out_dir.empty()) {
@@ -319,27 +332,22 @@ bool run_file(const WorkItem& item, RunContext& c) {
     rq.out_dir = item.out_dir;
     rq.exact_output_name = true;  // host names: readme.txt is not README.TXT
     if (encrypting) {
-      std::string last;
-      rq.out_name = unique_encrypted_name(item.out_dir, dos_name, &last);
-      if (rq.out_name.empty()) {
-        say_error(c.bar, subject,
-                  "no free name for the output: " + shown(shown_join(item.out_dir, last)) +
-                      " and every name before it are taken");
-        return false;
-      }
-      planned = shown_join(item.out_dir, rq.out_name);
+      rq.next_free_name = true;  // DOSBASE.~00, or the next free name
     }
   }
   rq.batch_outputs = &c.written;
+  rq.batch_sources = &c.sources;
 
-  CliFace face(c, dos_name);
+  CliFace face(c);
   c.bar.begin(from_stdin ? std::string("standard input") : item.name);
   const JobResult r = run_file_job(rq, face);
   c.bar.clear();
 
   // The output as the messages name it.
-  std::string output = r.output_path.empty() ? planned : shown_output(r.output_path);
-  if (output.empty() && !rq.out_dir.empty()) {
+  std::string output = r.output_path.empty() ? std::string() : shown_output(r.output_path);
+  if (output.empty() && !rq.out_dir.empty() && encrypting) {
+    output = item.out_dir;  // the directory with no free name left
+  } else if (output.empty() && !rq.out_dir.empty()) {
     const std::string name = face.taken_name.empty() ? (r.real_name.empty() ? r.stored_name : r.real_name)
                                                      : face.taken_name;
     output = shown_join(item.out_dir, name);
@@ -369,7 +377,7 @@ bool run_file(const WorkItem& item, RunContext& c) {
     return false;
   }
   if (o.to_stdout) return true;
-  say_note(c, subject + " -> " + shown(output));
+  say_note(c, subject + " -> " + shown(output) + (r.replaced ? " (replaced the file that was there)" : ""));
   if (o.wipe) return wipe_source(item, r, c, (encrypting ? "encrypted into " : "decrypted into ") + shown(output));
   return true;
 }

@@ -22,6 +22,9 @@ struct RunContext {
   // The outputs this command has written: none is replaced by a later file
   // of the same command, --force or not.
   std::vector<HostIdentity> written;
+  // The files this command reads, all of them from the start: no output
+  // replaces one.
+  std::vector<HostIdentity> sources;
 };
 
 // Works on one item; true when it succeeded.  Every failure has been said.

@@ -83,11 +83,18 @@ int krypsafe_main(int argc, const char* const* argv) {
   }
 
   if (!o.out_dir.empty()) {
-    // DIR is made when the first output goes there; the directory it is
-    // to be made in must be there.
+    // DIR is made before anything else is done; the directory it is to be
+    // made in must be there.
     struct stat st;
     if (::stat(o.out_dir.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : !parent_is_directory(o.out_dir))
       return nothing_done("-o " + shown(o.out_dir) + ": no such directory");
+    const bool writes = o.command != Command::check && !o.to_stdout;
+    if (writes && ::stat(o.out_dir.c_str(), &st) != 0 && ::mkdir(o.out_dir.c_str(), 0777) != 0) {
+      const int e = errno;
+      if (!(e == EEXIST && ::stat(o.out_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        return nothing_done("-o " + shown(o.out_dir) + ": unable to create the directory: " + std::strerror(e) +
+                            ": nothing done");
+    }
   }
   if (o.to_stdout && closed[STDOUT_FILENO]) return nothing_done("standard output is closed: nothing done");
   for (const std::string& f : o.files)
@@ -114,7 +121,9 @@ int krypsafe_main(int argc, const char* const* argv) {
   }
 
   ProgressLine bar(!o.quiet && ::isatty(STDERR_FILENO));
-  RunContext context{o, key, bar, o.wipe ? configured_wipe_passes() : 3, {}};
+  RunContext context{o, key, bar, o.wipe ? configured_wipe_passes() : 3, {}, {}};
+  for (const WorkItem& w : items)
+    if (w.kind == WorkItem::Kind::file && w.id.known()) context.sources.push_back(w.id);
   bool all_done = true;
   for (const WorkItem& w : items)
     if (!run_item(w, context)) all_done = false;

@@ -16,8 +16,18 @@ bool dos_name_char(char c) {
   }
 }
 
+bool is_pending_temporary_name(std::string_view name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+  const auto starts = [&](std::string_view with, size_t at) {
+    for (size_t i = 0; i < with.size(); ++i)
+      if (lower(name[at + i]) != with[i]) return false;
+    return true;
+  };
+  return name.size() >= 9 && starts(".krf-", 0) && starts(".tmp", name.size() - 4);
+}
+
 bool is_plain_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  if (name.empty() || name == "." || name == ".." || is_pending_temporary_name(name)) return false;
   for (char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) return false;
@@ -58,7 +68,7 @@ size_t utf8_sequence(std::string_view s, size_t i, uint32_t& code) {
 }
 
 bool is_plain_host_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  if (name.empty() || name == "." || name == ".." || is_pending_temporary_name(name)) return false;
   for (size_t i = 0; i < name.size();) {
     uint32_t code = 0;
     const size_t n = utf8_sequence(name, i, code);

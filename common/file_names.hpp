@@ -21,8 +21,14 @@ bool is_plain_file_name(std::string_view name);
 // A host name read from outside bytes (the real name an encrypted file
 // keeps) is given to a file only when it is a plain host name: valid UTF-8
 // (no overlong forms, no surrogates), not empty, not "." or "..", no control
-// characters (C0, DEL, C1) and no slash.
+// characters (C0, DEL, C1), no slash, and not the form of a hidden temporary.
 bool is_plain_host_name(std::string_view name);
+
+// Whether a name has the form of the hidden temporaries that files are
+// written under before they take their names (.krf-*.tmp, any case): such a
+// name read from outside bytes is not a plain name, since a later run's
+// sweep could take the file for a killed run's leftover.
+bool is_pending_temporary_name(std::string_view name);
 
 // The length of the UTF-8 sequence at s[i] (1 to 4) with its code point in
 // `code`, or 0 when no valid sequence starts there (overlong forms,

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +17,9 @@
 #include <set>
 #include <tuple>
 
+#include "common/file_names.hpp"
 #include "common/io_faults.hpp"
+#include "common/host_identity.hpp"
 
 namespace krf {
 
@@ -164,6 +168,8 @@ int pending_begin(PendingFile& f, const std::string& dest, bool replace_agreed) 
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return EACCES;
     keep_mode = st.st_mode & 07777;
+    if (::lstat(dest.c_str(), &st) != 0) return errno;
+    f.replaces = HostIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
   } else if (errno != ENOENT) {
     return errno;
   }
@@ -172,7 +178,7 @@ int pending_begin(PendingFile& f, const std::string& dest, bool replace_agreed) 
   const std::string dir = parent_of(dest);
 
   if (!hidden_names_only.load() && ::access("/proc/self/fd", X_OK) == 0) {
-    f.fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    f.fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (f.fd < 0 && !unnamed_files_refused(errno)) {
       const int e = errno;
       f.dest.clear();
@@ -181,7 +187,7 @@ int pending_begin(PendingFile& f, const std::string& dest, bool replace_agreed) 
   }
   for (int attempt = 0; f.fd < 0 && attempt < 64; ++attempt) {
     new_hidden_name(dir, f.temp, f.slot);
-    f.fd = ::open(f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    f.fd = ::open(f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (f.fd >= 0) break;
     const int e = errno;
     release_slot(f.slot);
@@ -195,45 +201,67 @@ int pending_begin(PendingFile& f, const std::string& dest, bool replace_agreed) 
     f.dest.clear();
     return EEXIST;
   }
-  if (keep_mode && ::fchmod(f.fd, keep_mode) != 0) {
-    const int e = errno;
-    pending_discard(f);
-    return e;
-  }
+  // Held for as long as the file is written: the sweep of another run, on
+  // this host or another sharing the directory, leaves a locked file alone.
+  ::flock(f.fd, LOCK_EX | LOCK_NB);
+  f.mode = keep_mode ? keep_mode : mode_t(0666 & ~current_umask());
   return 0;
 }
 
-int pending_commit(PendingFile& f) {
+namespace {
+
+// Whether dest still holds the file the caller agreed to replace: EEXIST
+// when another has taken the name since, ENOENT when nothing is there.
+int agreed_file_there(const PendingFile& f) {
+  struct stat st;
+  if (::lstat(f.dest.c_str(), &st) != 0) return errno == ENOENT ? ENOENT : errno;
+  return f.replaces.known() && identity_of(st) == f.replaces ? 0 : EEXIST;
+}
+
+// Gives the file the name f.dest: over the agreed file, or where nothing is.
+int name_file(PendingFile& f) {
+  bool over = false;
+  if (f.replace) {
+    const int e = agreed_file_there(f);
+    if (e != 0 && e != ENOENT) return e;
+    over = e == 0;
+  }
+  if (f.temp.empty()) return over ? link_unnamed_over(f) : link_unnamed(f.fd, f.dest);
+  return over ? (::rename(f.temp.c_str(), f.dest.c_str()) == 0 ? 0 : errno)
+              : rename_no_replace(f.temp.c_str(), f.dest.c_str());
+}
+
+}  // namespace
+
+int pending_commit(PendingFile& f, const std::function<std::string()>& next_name) {
   if (f.fd < 0) return EBADF;
   int e = io_fault_check(IoFault::flush);
+  // The file was written readable by its owner alone; it takes its own
+  // permissions as it takes its name.
+  if (e == 0 && ::fchmod(f.fd, f.mode) != 0) e = errno;
   if (e == 0 && ::fsync(f.fd) != 0) e = errno;
   if (e == 0) e = io_fault_check(IoFault::rename);
+  // A hidden temporary is named while it is still open and locked, so that
+  // no sweep takes it between the two.
+  while (e == 0) {
+    e = name_file(f);
+    if (e != EEXIST || f.replace || !next_name) break;
+    const std::string next = next_name();
+    if (next.empty() || next == f.dest) break;
+    f.dest = next;
+    e = 0;
+  }
   if (e == 0) {
-    if (f.temp.empty()) {
-      // An unnamed file is named while it is still open.
-      e = f.replace ? link_unnamed_over(f) : link_unnamed(f.fd, f.dest);
-      if (e == 0) {
-        ::close(f.fd);  // the data is on the disk already
-        f.fd = -1;
-      }
-    } else {
-      const int fd = f.fd;
-      f.fd = -1;
-      if (::close(fd) != 0 && errno != EINTR) e = errno;
-      if (e == 0) {
-        e = f.replace ? (::rename(f.temp.c_str(), f.dest.c_str()) == 0 ? 0 : errno)
-                      : rename_no_replace(f.temp.c_str(), f.dest.c_str());
-      }
-      if (e == 0) {
-        release_slot(f.slot);
-        f.temp.clear();
-      }
-    }
+    ::close(f.fd);  // the data is on the disk already
+    f.fd = -1;
+    release_slot(f.slot);
+    f.temp.clear();
   }
   if (e != 0) {
     pending_discard(f);
     return e;
   }
+  f.committed = f.dest;
   sync_directory(parent_of(f.dest));
   f.dest.clear();
   return 0;
@@ -253,31 +281,10 @@ void pending_files_remove_now() {
 
 namespace {
 
-// The process id in a hidden temporary's name, or 0 when the name is not
-// exactly one: ".krf-" pid "-" serial "-" 8 lower-case hex digits ".tmp",
-// decimal numbers without leading zeros.
-long hidden_name_pid(const char* name) {
-  static constexpr char kHead[] = ".krf-";
-  if (std::strncmp(name, kHead, sizeof kHead - 1) != 0) return 0;
-  const char* p = name + sizeof kHead - 1;
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  const auto number = [&](long& value) {
-    if (!digit(*p) || (p[0] == '0' && digit(p[1]))) return false;
-    value = 0;
-    for (int digits = 0; digit(*p); ++p) {
-      if (++digits > 10) return false;
-      value = value * 10 + (*p - '0');
-    }
-    return true;
-  };
-  long pid = 0, serial = 0;
-  if (!number(pid) || pid <= 0 || *p++ != '-' || !number(serial) || *p++ != '-') return 0;
-  for (int i = 0; i < 8; ++i, ++p)
-    if (!digit(*p) && !(*p >= 'a' && *p <= 'f')) return 0;
-  return std::strcmp(p, ".tmp") == 0 ? pid : 0;
-}
-
-bool process_exists(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+// How old an unlocked hidden temporary must be before a sweep removes it: a
+// writer keeps its temporary locked, but not every file system shares locks
+// between hosts, and a run may wait a long while at a question.
+constexpr time_t kStaleAge = 24 * 60 * 60;
 
 // The directories swept in this run, by path and identity (a path may come
 // to name another directory, and a removed directory's inode be reused).
@@ -303,20 +310,46 @@ int pending_remove_stale(const std::string& dir) {
     return 0;
   }
   const uid_t me = ::geteuid();
+  const time_t now = ::time(nullptr);
   int removed = 0;
   while (const dirent* e = ::readdir(d)) {
-    const long pid = hidden_name_pid(e->d_name);
-    if (pid == 0 || pid == long(::getpid())) continue;
-    struct stat st;
-    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != me || process_exists(pid)) continue;
-    if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+    if (!is_pending_temporary_name(e->d_name)) continue;
+    const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st, now_there;
+    // Only this user's own plain file, with no other name, that no live
+    // writer holds and that nothing has touched for a long while.
+    const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me && st.st_nlink == 1 &&
+                       now - st.st_mtime > kStaleAge &&
+                       ::flock(fd, LOCK_SH | LOCK_NB) == 0 &&
+                       ::fstatat(dfd, e->d_name, &now_there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       identity_of(now_there) == identity_of(st);
+    if (stale && ::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+    ::close(fd);
   }
   ::closedir(d);
   return removed;
 }
 
 int pending_remove_stale_beside(const std::string& dest) { return pending_remove_stale(parent_of(dest)); }
+
+mode_t current_umask() {
+  // /proc tells without the window in which umask() itself would change it
+  // under other threads.
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[128];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(f);
+    if (found) return mode_t(mask & 0777);
+  }
+  static std::mutex m;
+  std::lock_guard<std::mutex> lock(m);
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return mask;
+}
 
 void pending_files_use_hidden_names(bool on) { hidden_names_only.store(on); }
 

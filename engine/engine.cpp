@@ -46,6 +46,7 @@ constexpr size_t kPathSize = kDosMaxPath + 1;
 
 RunRecord last_run_record;
 std::vector<HostIdentity>* batch_outputs = nullptr;
+const std::vector<HostIdentity>* batch_sources = nullptr;
 constexpr int kBarWidth = 50;
 constexpr size_t kFileNameLine = 65;  // "File Name: " and the path from column 12
 constexpr size_t kFileNameRoom = kFileNameLine - 11;
@@ -325,9 +326,12 @@ class ScreenFace : public JobFace {
   }
 
   OverwriteReply output_exists(JobOutput& out) override {
-    if (auto_erase_ && !out.written_by_batch && !out.is_source) return OverwriteReply::replace;
+    // Auto-erase answers only for a file no run of this batch reads or wrote,
+    // and never for a dot name the encrypted file chose.
+    if (auto_erase_ && !out.written_by_batch && !out.is_source && !out.read_by_batch && !out.hidden_name)
+      return OverwriteReply::replace;
     const std::string before = dest_;
-    const KeyCode k = overwrite_question(dest_, out.existing, out.is_source);
+    const KeyCode k = overwrite_question(dest_, out.existing, out.is_source || out.read_by_batch);
     if (k == 'Y') return OverwriteReply::replace;
     if (k == kKeyEsc) return OverwriteReply::stop;
     // An edited path: its directory and name, looked at again.  One that
@@ -514,6 +518,7 @@ int run_file_operation() {
   face.rate = state.encrypt_level == kLevelProp ? state.prop_rate : state.des_rate;
   face.source_host_name = file.host_name();
   rq.batch_outputs = batch_outputs;
+  rq.batch_sources = batch_sources;
   JobResult result = run_file_job(rq, face);
   if (result.header_done) state.decipher_level = result.level;
   if (!result.ok()) return 0;
@@ -527,7 +532,10 @@ int run_file_operation() {
   return 1;
 }
 
-void set_batch_outputs(std::vector<HostIdentity>* outputs) { batch_outputs = outputs; }
+void set_batch_outputs(std::vector<HostIdentity>* outputs, const std::vector<HostIdentity>* sources) {
+  batch_outputs = outputs;
+  batch_sources = sources;
+}
 
 namespace {
 

@@ -24,7 +24,7 @@ const RunRecord& last_run();
 // A batch gives the runs it makes a list to fill with the outputs they
 // write, so that no later run of the batch replaces one unasked; null when
 // no batch runs.
-void set_batch_outputs(std::vector<HostIdentity>* outputs);
+void set_batch_outputs(std::vector<HostIdentity>* outputs, const std::vector<HostIdentity>* sources = nullptr);
 
 // Runs the operation described by the operation state (mode, key, the
 // directories and names, the levels, the file chosen).  1 on success; 0 on

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -438,23 +439,38 @@ class Job {
     return true;
   }
 
-  bool in_batch(const HostIdentity& id) const {
-    if (!rq_.batch_outputs) return false;
-    return std::find(rq_.batch_outputs->begin(), rq_.batch_outputs->end(), id) != rq_.batch_outputs->end();
+  static bool among(const std::vector<HostIdentity>* ids, const HostIdentity& id) {
+    return ids && std::find(ids->begin(), ids->end(), id) != ids->end();
   }
+
+  // The next free .~NN name in the output's directory; "" when none is left.
+  std::string next_free(const std::string& dir) const { return unique_encrypted_name(dir, rq_.dos_name); }
 
   // The output: asked about when its name is taken, then started with no
   // name, to replace that file only when it is complete.
   bool open_output() {
     if (rq_.encrypting) out_name_ = rq_.out_name;
+    if (rq_.check_only || rq_.out_fd >= 0) {
+      plan_.output_name = out_name_;
+      face_.output_named(out_name_);
+      return true;
+    }
+    if (rq_.out_dir.empty()) return fail(JobFailure::no_output, out_name_, ENOENT);
+    if (rq_.next_free_name) {
+      out_name_ = next_free(rq_.out_dir);
+      if (out_name_.empty()) return fail(JobFailure::name_taken, rq_.out_dir);
+    }
     plan_.output_name = out_name_;
     face_.output_named(out_name_);
-    if (rq_.check_only || rq_.out_fd >= 0) return true;
-    if (rq_.out_dir.empty()) return fail(JobFailure::no_output, out_name_, ENOENT);
     JobOutput out{rq_.out_dir, out_name_, "", false, false};
+    // The real name kept, unless it is the 8.3 name itself.
+    out.named_by_file = plan_.real_name && out_name_ != result_.stored_name;
     bool replace = false;
     for (bool asked = false;; asked = true) {
-      out.existing = existing_name(out.dir, out.name, !rq_.exact_output_name);
+      out.hidden_name = out.named_by_file && !out.name.empty() && out.name[0] == '.';
+      // Ignoring case is how DOS finds an 8.3 name; a real host name
+      // matches only itself.
+      out.existing = existing_name(out.dir, out.name, !rq_.exact_output_name && !out.named_by_file);
       if (out.existing.empty()) break;
       struct stat st;
       const std::string path = host_path_join(out.dir, out.existing);
@@ -462,14 +478,18 @@ class Job {
       // about, never written over.
       if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
       out.is_source = result_.source.known && identity_of(st) == result_.source.id;
-      out.written_by_batch = in_batch(identity_of(st));
+      out.written_by_batch = among(rq_.batch_outputs, identity_of(st));
+      out.read_by_batch = among(rq_.batch_sources, identity_of(st));
       if (out.is_source && !asked) return fail(JobFailure::same_file, path);
+      const std::string before = out.dir + '/' + out.name;
       const OverwriteReply reply = face_.output_exists(out);
       if (reply == OverwriteReply::stop) return fail(JobFailure::name_taken, path);
-      if (reply == OverwriteReply::replace && !out.is_source) {
+      if (reply == OverwriteReply::replace && !out.is_source && !out.read_by_batch) {
         replace = true;
         break;
       }
+      // A name the user typed is not the one the file keeps.
+      if (out.dir + '/' + out.name != before) out.named_by_file = false;
     }
     const std::string dest = host_path_join(out.dir, replace ? out.existing : out.name);
     if (const int e = pending_begin(out_, dest, replace)) return fail(JobFailure::no_output, dest, e);
@@ -568,15 +588,27 @@ class Job {
       if (::pwrite(out, sent, kHeaderSize, 0) != ssize_t(kHeaderSize))
         return fail(JobFailure::write_failed, plan_.output_path, errno);
     } else {
-      if (ext_.has_mode && ::fchmod(out, mode_t(ext_.mode & 0777)) != 0)
-        return fail(JobFailure::write_failed, plan_.output_path, errno);
+      // The permissions kept, less the umask, as tar gives them to an
+      // ordinary user.
+      if (ext_.has_mode) out_.mode = mode_t(ext_.mode & 0777 & ~current_umask());
       const timespec times[2] = {{0, UTIME_OMIT},
                                  {time_from_dos_stamp(DosStamp{header_.source_date(), header_.source_time()}), 0}};
       if (::futimens(out, times) != 0) return fail(JobFailure::write_failed, plan_.output_path, errno);
     }
     struct stat st;
     const bool have_id = ::fstat(out, &st) == 0;
-    if (const int e = pending_commit(out_)) return fail(JobFailure::write_failed, plan_.output_path, e);
+    const bool replacing = out_.replace;
+    std::function<std::string()> next_name;
+    if (rq_.next_free_name)
+      next_name = [this] {
+        const std::string name = next_free(rq_.out_dir);
+        return name.empty() ? std::string() : host_path_join(rq_.out_dir, name);
+      };
+    if (const int e = pending_commit(out_, next_name))
+      return e == EEXIST ? fail(JobFailure::name_taken, plan_.output_path)
+                         : fail(JobFailure::write_failed, plan_.output_path, e);
+    result_.output_path = out_.committed;
+    result_.replaced = replacing;
     if (rq_.batch_outputs && have_id) rq_.batch_outputs->push_back(identity_of(st));
     return true;
   }

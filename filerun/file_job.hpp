@@ -75,6 +75,12 @@ struct JobOutput {
   std::string existing;  // the host name it finds there (equal ignoring case)
   bool is_source = false;        // it is the file being read: never to be replaced
   bool written_by_batch = false; // this batch wrote it: to be asked about, never replaced unasked
+  bool read_by_batch = false;    // the command or batch reads it, or has yet to: never to be replaced
+  bool named_by_file = false;    // the name is the real name the encrypted file keeps
+  // The name the file keeps begins with a dot: it may make a new file, but
+  // replaces one only when the user agrees to that file by name (never by
+  // a standing setting such as --force or auto-erase).
+  bool hidden_name = false;
 };
 
 enum class OverwriteReply : uint8_t {
@@ -150,8 +156,16 @@ struct JobRequest {
   int out_fd = -1;
   bool check_only = false;
 
+  // Encrypting: the output is the first free name of SOURCEBASE.~00 ..
+  // .~ZZ (after dos_name; out_name is not used), and a name taken while the
+  // run goes on gives the next free one when the output takes its name.
+  bool next_free_name = false;
+
   // The outputs a batch has written so far; the run adds its own.
   std::vector<HostIdentity>* batch_outputs = nullptr;
+  // The files the command or batch reads, done or still to come: no run
+  // replaces one of them.
+  const std::vector<HostIdentity>* batch_sources = nullptr;
 
   JobRequest() = default;
   JobRequest(const JobRequest&) = delete;
@@ -165,6 +179,7 @@ struct JobResult {
   JobFailure failure = JobFailure::none;
   SourceState source;       // as opened: the wipe after a run checks the file is still this
   std::string output_path;  // host path of the output written
+  bool replaced = false;    // the output replaced a file that had its name
   uint64_t plain_bytes = 0;
   uint32_t damaged = 0;     // damage gone on past (header, chunks, whole file)
   bool whole_checked = false;  // decrypting: the header kept a length and check, and both matched

@@ -63,11 +63,32 @@ Direction decrypting() {
           s.decrypt_source_dir, s.decrypt_source_name, &s.decrypt_source, &s.wipe_after_decrypt};
 }
 
+// The name an entry's line shows; false when it shows none.
+bool entry_name(const FileEntry& e, char (&name)[kNameField]) {
+  const size_t length = strnlen(e.line, kNameField - 1);
+  std::memcpy(name, e.line, length);
+  name[length] = '\0';
+  trim_spaces(name);
+  return name[0] != '\0';
+}
+
 // The outputs a batch writes, handed to each of its runs while it lasts, so
-// that no later file of the batch replaces one of them unasked.
+// that no later file of the batch replaces one of them unasked; and the
+// files it reads, every tagged one from the start, so that no output
+// replaces one of them.
 struct BatchOutputs {
-  std::vector<HostIdentity> written;
-  BatchOutputs() { set_batch_outputs(&written); }
+  std::vector<HostIdentity> written, sources;
+  BatchOutputs(int files, const char* source_dir) {
+    for (int i = 0; i < files; ++i) {
+      const FileEntry& e = file_list.entries[i];
+      if (!e.tagged) continue;
+      ChosenFile file = e.file;
+      char name[kNameField], source[kDosMaxPath + 1];
+      if (!file.bound() && entry_name(e, name) && join_path(source, source_dir, name)) dos_choose(source, file);
+      if (file.id.known()) sources.push_back(file.id);
+    }
+    set_batch_outputs(&written, &sources);
+  }
   ~BatchOutputs() { set_batch_outputs(nullptr); }
   BatchOutputs(const BatchOutputs&) = delete;
   BatchOutputs& operator=(const BatchOutputs&) = delete;
@@ -113,10 +134,10 @@ int run_tagged(const Direction& d, int entry_count) {
   };
 
   const bool encrypt = d.mode == 'E';
-  BatchOutputs outputs;
+  const int files = file_entries(entry_count);
+  BatchOutputs outputs(files, d.source_dir);
   bool set_up = false;
   int result = 1;
-  const int files = file_entries(entry_count);
   for (int i = 0; i < files && result; ++i) {
     const FileEntry& e = file_list.entries[i];
     if (!e.tagged) continue;
@@ -128,10 +149,7 @@ int run_tagged(const Direction& d, int entry_count) {
     }
 
     char name[kNameField];
-    const size_t length = strnlen(e.line, kNameField - 1);
-    std::memcpy(name, e.line, length);
-    name[length] = '\0';
-    trim_spaces(name);
+    entry_name(e, name);
     std::snprintf(d.source_name, kNameField, "%s", name);
     char source[kDosMaxPath + 1] = {};
     // The entry's own host file, bound when the directory was read: it must

@@ -62,6 +62,7 @@ struct Start {
   int key_fd = -1;               // the key file opened on this descriptor
   bool stdout_terminal = false;  // standard output a pseudo-terminal
   bool stdout_closed = false;
+  std::string stdout_append;     // standard output appended to this file of the work directory
 };
 
 
@@ -121,6 +122,7 @@ class KrypsafeTool : public ::testing::Test {
              s.stdout_terminal ? test::ChildFd::file(1, slave, O_RDWR | O_NOCTTY) : test::ChildFd::write_to(1, out),
              test::ChildFd::write_to(2, err)};
     if (s.stdout_closed) c.fds.push_back(test::ChildFd::close(1));
+    if (!s.stdout_append.empty()) c.fds.push_back(test::ChildFd::file(1, path(s.stdout_append), O_WRONLY | O_APPEND));
     if (s.key_fd >= 0) c.fds.push_back(test::ChildFd::file(s.key_fd, key_file_));
     c.before = [] { ::umask(022); };
     c.alarm = 120;  // a run that hangs ends, and shows as a signal
@@ -385,7 +387,7 @@ TEST_F(KrypsafeTool, ExistingOutputsAreReplacedOnlyWithForce) {
   const Outcome yes = keyed({"decrypt", "--force", "-o", "out", "REPORT.~00", "REPORT.~01"});
   EXPECT_EQ(yes.status, 1);
   EXPECT_EQ(yes.err,
-            "REPORT.~00 -> out/report.txt\n"
+            "REPORT.~00 -> out/report.txt (replaced the file that was there)\n"
             "krypsafe: REPORT.~01: out/report.txt was written by this command from another file: not replaced\n");
   EXPECT_EQ(get("out/report.txt"), "the report");
   EXPECT_EQ(get("out/REPORT.TXT"), "another file, another name");
@@ -397,6 +399,83 @@ TEST_F(KrypsafeTool, ExistingOutputsAreReplacedOnlyWithForce) {
   EXPECT_EQ(self.status, 1);
   EXPECT_THAT(self.err, HasSubstr("would be the file itself"));
   EXPECT_EQ(get("self/report.txt"), get("REPORT.~00"));
+}
+
+// The name an encrypted file keeps was chosen by whoever wrote it: it never
+// replaces a file this command reads, and a dot name never replaces an
+// existing file, --force or not.
+TEST_F(KrypsafeTool, StoredNamesNeverChooseWhichFileIsReplaced) {
+  const std::string a = random_text(5000, 21), b = random_text(7000, 22), dot = random_text(300, 23);
+  auto encrypted_as = [&](const std::string& data, const std::string& name) {
+    const Outcome e = run(Start{with_key({"encrypt", "--stdout", "--name", name, "-"}), data});
+    EXPECT_EQ(e.status, 0) << e.err;
+    return e.out;
+  };
+  put("A.~00", encrypted_as(a, "B.~00"));  // A's plaintext would be named B.~00
+  put("B.~00", encrypted_as(b, "b.txt"));
+  const std::string b_encrypted = get("B.~00");
+  const Outcome both = keyed({"decrypt", "--force", "A.~00", "B.~00"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err,
+            "krypsafe: A.~00: its output B.~00 is a file this command reads: not replaced\n"
+            "B.~00 -> b.txt\n");
+  EXPECT_TRUE(get("B.~00") == b_encrypted);
+  EXPECT_TRUE(get("b.txt") == b);
+
+  // The same through -r: every file found is read by the command.
+  fs::create_directories(path("tree"));
+  ASSERT_EQ(::rename(path("A.~00").c_str(), path("tree/A.~00").c_str()), 0);
+  ASSERT_EQ(::rename(path("B.~00").c_str(), path("tree/B.~00").c_str()), 0);
+  const Outcome tree_run = keyed({"decrypt", "-r", "--force", "tree"});
+  EXPECT_EQ(tree_run.status, 1);
+  EXPECT_THAT(tree_run.err, HasSubstr("is a file this command reads: not replaced"));
+  EXPECT_TRUE(get("tree/B.~00") == b_encrypted);
+
+  // A dot name: a new file is made; an existing one is never replaced.
+  put("DOT.~00", encrypted_as(dot, ".krf-key"));
+  put(".krf-key", "the user's key");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"decrypt", "DOT.~00"},
+                                               std::vector<std::string>{"decrypt", "--force", "DOT.~00"}}) {
+    const Outcome r = keyed(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "krypsafe: DOT.~00: the name kept in this file, .krf-key, begins with a dot and that file "
+                     "exists: not replaced, even with --force\n");
+    EXPECT_EQ(get(".krf-key"), "the user's key");
+  }
+  const Outcome fresh = keyed({"decrypt", "-o", "new", "DOT.~00"});
+  EXPECT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_TRUE(get("new/.krf-key") == dot);
+}
+
+// Standard output that is the file read would grow as it is read: refused
+// at once, as cat refuses it, and the file is as it was.
+TEST_F(KrypsafeTool, StandardOutputThatIsTheSourceIsRefused) {
+  put("a.txt", "some text");
+  const Outcome e = keyed({"encrypt", "a.txt"});
+  ASSERT_EQ(e.status, 0) << e.err;
+  const std::string encrypted = get("A.~00");
+  for (const auto& [command, file] : {std::pair<std::string, std::string>{"encrypt", "a.txt"}, {"decrypt", "A.~00"}}) {
+    SCOPED_TRACE(command);
+    const std::string before = get(file);
+    Start s{with_key({command, "--stdout", file})};
+    s.stdout_append = file;
+    const Outcome r = run(s);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "krypsafe: " + file + ": standard output is this file itself (input file is output file): "
+                     "nothing done\n");
+    EXPECT_EQ(get(file), before);
+  }
+}
+
+// An -o directory that cannot be made: nothing is done, status 2.
+TEST_F(KrypsafeTool, AnOutputDirectoryThatCannotBeMadeDoesNothing) {
+  put("a.txt", "a");
+  ASSERT_EQ(::symlink("nowhere", path("dangling").c_str()), 0);
+  const std::set<std::string> before = tree();
+  const Outcome r = keyed({"encrypt", "-o", "dangling", "a.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, StartsWith("krypsafe: -o dangling: unable to create the directory: "));
+  EXPECT_EQ(tree(), before);
 }
 
 // ------------------------------------------------- standard input and output

@@ -168,6 +168,68 @@ TEST_P(PendingFileTest, AFileThatAppearsMeanwhileIsNeverReplaced) {
   EXPECT_EQ(names(), std::vector<std::string>{"out"});
 }
 
+// Until it has its name the file is its owner's alone, whatever mode it
+// takes at the end: a plaintext being written is never readable by others.
+TEST_P(PendingFileTest, WrittenReadableByItsOwnerAloneUntilNamed) {
+  for (const mode_t wanted : {mode_t(0644), mode_t(0755), mode_t(0600)}) {
+    SCOPED_TRACE(wanted);
+    std::error_code ec;
+    fs::remove(path("out"), ec);
+    PendingFile f;
+    ASSERT_EQ(pending_begin(f, path("out"), false), 0);
+    EXPECT_EQ(f.mode, mode_t(0644));  // 0666 less the umask 022
+    struct stat st {};
+    ASSERT_EQ(::fstat(f.fd, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+    if (!f.temp.empty()) EXPECT_EQ(mode(f.temp.substr(dir.size() + 1)), mode_t(0600));
+    f.mode = wanted;
+    ASSERT_EQ(pending_commit(f), 0);
+    EXPECT_EQ(mode("out"), wanted);
+  }
+}
+
+// Agreeing to replace a file is agreeing to that file: another put under its
+// name meanwhile is not replaced.
+TEST_P(PendingFileTest, OnlyTheFileAgreedToIsReplaced) {
+  put("out", "agreed to", 0600);
+  PendingFile f;
+  ASSERT_EQ(pending_begin(f, path("out"), true), 0);
+  ASSERT_EQ(write_full(f.fd, "new", 3), 1);
+  ASSERT_EQ(::rename(path("out").c_str(), path("moved").c_str()), 0);
+  put("out", "another");
+  EXPECT_EQ(pending_commit(f), EEXIST);
+  EXPECT_EQ(get("out"), "another");
+  EXPECT_EQ(get("moved"), "agreed to");
+  EXPECT_EQ(names(), (std::vector<std::string>{"moved", "out"}));
+}
+
+// A name taken meanwhile, with a next name to try: the file takes the first
+// free one; with none, nothing is left.
+TEST_P(PendingFileTest, ANameTakenMeanwhileGivesTheNextOneOffered) {
+  PendingFile f;
+  ASSERT_EQ(pending_begin(f, path("A.~00"), false), 0);
+  ASSERT_EQ(write_full(f.fd, "mine", 4), 1);
+  put("A.~00", "theirs");
+  put("A.~01", "theirs too");
+  std::vector<std::string> offer = {path("A.~01"), path("A.~02")};
+  ASSERT_EQ(pending_commit(f, [&] {
+              const std::string next = offer.front();
+              offer.erase(offer.begin());
+              return next;
+            }),
+            0);
+  EXPECT_EQ(f.committed, path("A.~02"));
+  EXPECT_EQ(get("A.~02"), "mine");
+  EXPECT_EQ(get("A.~00"), "theirs");
+  EXPECT_EQ(get("A.~01"), "theirs too");
+
+  PendingFile g;
+  ASSERT_EQ(pending_begin(g, path("B"), false), 0);
+  put("B", "taken");
+  EXPECT_EQ(pending_commit(g, [] { return std::string(); }), EEXIST);
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.~00", "A.~01", "A.~02", "B"}));
+}
+
 TEST_P(PendingFileTest, DiscardLeavesNothing) {
   {
     PendingFile f;
@@ -235,34 +297,38 @@ class StaleTemporaries : public ::testing::Test {
   const std::string dir = tmp.root();
 };
 
-// Only what a dead process of this user left under the exact name is
-// removed; names alike, live processes' files, other users' files, links
-// and directories stay.
-TEST_F(StaleTemporaries, OnlyDeadProcessesOwnHiddenTemporariesGo) {
-  const std::string dead = std::to_string(test::dead_pid()), me = std::to_string(::getpid());
-  enum Kind { file, directory, link, other_user };
+// Sets a file's times a number of hours back.
+void age_hours(const std::string& p, int hours) {
+  const timespec t{::time(nullptr) - hours * 3600, 0};
+  const timespec both[2] = {t, t};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), both, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+// The sweep removes only this user's own plain files of the temporaries'
+// form that no writer holds and nothing has written for a day.  A pid in the
+// name proves nothing (one no process can have, or one of another PID
+// namespace sharing the directory); recent look-alikes, hard links, links,
+// directories and other users' files stay.
+TEST_F(StaleTemporaries, OnlyOldUnlockedOwnTemporariesGo) {
+  enum Kind { file, directory, link, hard_link, other_user };
   struct Case {
     std::string name;
     Kind kind;
+    int hours;  // how long ago it was last written
     bool removed;
   } cases[] = {
-      {".krf-" + dead + "-0-0123abcd.tmp", file, true},
-      {".krf-" + dead + "-4294967295-ffffffff.tmp", file, true},
-      {".krf-" + me + "-0-0123abcd.tmp", file, false},    // this process: alive
-      {".krf-1-0-0123abcd.tmp", file, false},             // init: alive
-      {".krf-" + dead + "-1-0123ABCD.tmp", file, false},  // upper-case hex
-      {".krf-" + dead + "-1-0123abc.tmp", file, false},   // seven digits
-      {".krf-" + dead + "-1-0123abcde.tmp", file, false}, // nine
-      {".krf-" + dead + "-01-0123abcd.tmp", file, false}, // a leading zero
-      {".krf-0" + dead + "-1-0123abcd.tmp", file, false},
-      {".krf-" + dead + "-0123abcd.tmp", file, false},    // no serial
-      {".krf-" + dead + "-1-0123abcd.tmp.keep", file, false},
-      {".krf-" + dead + "-1-0123abcd.TMP", file, false},
-      {"krf-" + dead + "-1-0123abcd.tmp", file, false},   // not hidden
-      {".krf--1-0123abcd.tmp", file, false},
-      {".krf-" + dead + "-2-0123abcd.tmp", directory, false},
-      {".krf-" + dead + "-3-0123abcd.tmp", link, false},
-      {".krf-" + dead + "-5-0123abcd.tmp", other_user, false},
+      {".krf-9999999999-0-0123abcd.tmp", file, 48, true},
+      {".krf-1-0-0123abcd.tmp", file, 48, true},  // init's pid: no sign of a live writer
+      {".krf-" + std::to_string(::getpid()) + "-0-deadbeef.tmp", file, 48, true},
+      {".KRF-anything.TMP", file, 48, true},
+      {".krf-9999999999-1-0123abcd.tmp", file, 0, false},   // a planted look-alike, new
+      {".krf-9999999999-2-0123abcd.tmp", file, 23, false},  // within the day
+      {".krf-3-0123abcd.tmp.keep", file, 48, false},
+      {"krf-3-0-0123abcd.tmp", file, 48, false},  // not hidden
+      {".krf-4-0-0123abcd.tmp", directory, 48, false},
+      {".krf-5-0-0123abcd.tmp", link, 48, false},
+      {".krf-6-0-0123abcd.tmp", hard_link, 48, false},
+      {".krf-7-0-0123abcd.tmp", other_user, 48, false},
   };
   const bool root = ::geteuid() == 0;
   std::ofstream(path("target")) << "kept";
@@ -272,12 +338,17 @@ TEST_F(StaleTemporaries, OnlyDeadProcessesOwnHiddenTemporariesGo) {
       case file: std::ofstream(path(c.name)) << "left"; break;
       case directory: ASSERT_EQ(::mkdir(path(c.name).c_str(), 0755), 0); break;
       case link: ASSERT_EQ(::symlink(path("target").c_str(), path(c.name).c_str()), 0); break;
+      case hard_link:
+        std::ofstream(path("linked")) << "the user's";
+        ASSERT_EQ(::link(path("linked").c_str(), path(c.name).c_str()), 0);
+        break;
       case other_user:
         if (!root) continue;  // only root can give a file away
         std::ofstream(path(c.name)) << "theirs";
         ASSERT_EQ(::chown(path(c.name).c_str(), 65534, 65534), 0);
         break;
     }
+    age_hours(path(c.name), c.hours);
     expected += c.removed;
   }
   EXPECT_EQ(pending_remove_stale(dir), expected);
@@ -290,31 +361,45 @@ TEST_F(StaleTemporaries, OnlyDeadProcessesOwnHiddenTemporariesGo) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "kept");
 }
 
-// Where unnamed files are refused, a writer killed by SIGKILL leaves its
-// hidden temporary; the next output begun beside it removes it, once per
-// directory and run.
-TEST_F(StaleTemporaries, WhatASigkilledWriterLeftGoesWithTheNextOutputThere) {
+// A live writer in another process holds its temporary: even made to look a
+// day old, it stays while the writer lives.  Killed by SIGKILL it leaves
+// the temporary, which goes once it is old.
+TEST_F(StaleTemporaries, ALiveWritersTemporaryStaysAndAKilledOnesGoesOnceOld) {
   pending_files_use_hidden_names(true);
+  tmp.make_dir("sub");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    ::close(ready[0]);
     PendingFile f;
-    if (pending_begin(f, path("out"), false) != 0 || !write_full(f.fd, "half", 4)) ::_exit(3);
-    ::raise(SIGKILL);
-    ::_exit(4);
+    if (pending_begin(f, path("sub/out"), false) != 0 || !write_full(f.fd, "half", 4)) ::_exit(3);
+    if (::write(ready[1], "r", 1) != 1) ::_exit(4);
+    for (;;) ::pause();
   }
+  ::close(ready[1]);
+  char r = 0;
+  ASSERT_EQ(::read(ready[0], &r, 1), 1);
+  ::close(ready[0]);
+  ASSERT_TRUE(fs::exists(path("sub")));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(path("sub"))) left.push_back(e.path().filename());
+  ASSERT_EQ(left.size(), 1u);
+  age_hours(path("sub/" + left[0]), 48);
+
+  // The sweep sees the locked file, as a run in another PID namespace
+  // would, whatever the pid in its name.
+  const std::string alias = path("sub/.krf-9999999999-0-00000000.tmp");
+  ASSERT_EQ(::rename(path("sub/" + left[0]).c_str(), alias.c_str()), 0);
+  EXPECT_EQ(pending_remove_stale(path("sub") + "/"), 0);
+  EXPECT_TRUE(fs::exists(alias));
+
+  ::kill(pid, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].rfind(".krf-" + std::to_string(pid) + "-", 0), 0u) << left[0];
-
-  EXPECT_EQ(pending_remove_stale_beside(path("next")), 1);
-  EXPECT_TRUE(fs::is_empty(dir));
-  std::ofstream(path(left[0])) << "again";
-  EXPECT_EQ(pending_remove_stale_beside(path("next")), 0);  // swept already in this run
+  EXPECT_EQ(pending_remove_stale(path("sub")), 1);  // by another spelling: swept anew
+  EXPECT_TRUE(fs::is_empty(path("sub")));
 }
 
 }  // namespace

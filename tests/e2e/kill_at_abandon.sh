@@ -65,8 +65,9 @@ encrypt_typed "Damaged42" plain.txt 1
 # Damage a chunk in the middle of the encrypted body.
 size=$(stat -c %s "$tmp/work/PLAIN.~00")
 printf 'DAMAGEDDAMAGED' | dd of="$tmp/work/PLAIN.~00" bs=1 seek=$((size / 2)) conv=notrunc status=none
-printf 'the old destination, kept until a new one is whole\n' > "$tmp/out/PLAIN.TXT"
-cp "$tmp/out/PLAIN.TXT" "$tmp/old.copy"
+# The real name the file keeps matches only itself: the old file is plain.txt.
+printf 'the old destination, kept until a new one is whole\n' > "$tmp/out/plain.txt"
+cp "$tmp/out/plain.txt" "$tmp/old.copy"
 
 decrypt_typed 'plain.~00' "Damaged42" 'd:\'
 wait_for "Output file exists!"
@@ -77,8 +78,8 @@ wait_for "File is not the same as when it was"
 send_key n
 wait_gone "File Corrupted"
 wait_for "Clear your default encryption/decryption key from the menu screens."
-only_files "$tmp/out" PLAIN.TXT
-cmp -s "$tmp/out/PLAIN.TXT" "$tmp/old.copy" || fail "the old destination file was changed"
+only_files "$tmp/out" plain.txt
+cmp -s "$tmp/out/plain.txt" "$tmp/old.copy" || fail "the old destination file was changed"
 only_files "$tmp/work" PLAIN.~00 plain.txt
 
 # ---- 3. The same, but SIGTERM at "File Corrupted": the old file stays too.
@@ -88,7 +89,7 @@ send_key y
 wait_for "File Corrupted"
 kill -TERM "$(krf_pid)"
 wait_for "krf-status=143"
-only_files "$tmp/out" PLAIN.TXT
-cmp -s "$tmp/out/PLAIN.TXT" "$tmp/old.copy" || fail "the old destination file was changed by the killed run"
+only_files "$tmp/out" plain.txt
+cmp -s "$tmp/out/plain.txt" "$tmp/old.copy" || fail "the old destination file was changed by the killed run"
 only_files "$tmp/work" PLAIN.~00 plain.txt
 echo ok

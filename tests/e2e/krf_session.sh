@@ -19,6 +19,8 @@ mkdir "$tmp/other"
 for f in "work/.krf-$dead-0-0badc0de.tmp" "work/.krf-$$-0-0badc0de.tmp" "other/.krf-$dead-0-0badc0de.tmp"; do
   echo left >"$tmp/$f"
 done
+# The dead process's were left two days ago; the live one's is being written.
+touch -d '2 days ago' "$tmp/work/.krf-$dead-0-0badc0de.tmp" "$tmp/other/.krf-$dead-0-0badc0de.tmp"
 
 tm send-keys -t t "printf 'BEFORE-KRF\\n'" Enter
 wait_for "BEFORE-KRF"

@@ -13,6 +13,7 @@
 #include "common/io_faults.hpp"
 #include "common/pending_file.hpp"
 #include "config/config_record.hpp"
+#include "filerun/file_job.hpp"
 #include "cipher/file_format.hpp"
 #include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
@@ -752,6 +753,42 @@ TEST_F(EngineTest, AStoredAliasNeverLandsOnAnotherFile) {
     EXPECT_EQ(slurp("OUT/" + other), "someone else's report");
     EXPECT_EQ(slurp("OUT/" + alias), data);
   }
+}
+
+// A dot name the encrypted file chose never replaces a file by a standing
+// setting: with "Automatically erase" Y the question is still asked, and Esc
+// leaves the user's file as it was.
+TEST_F(EngineTest, AStoredDotNameIsAskedAboutEvenWithAutoErase) {
+  const std::string data = pattern(2500);
+  {
+    // Written by the file run itself, keeping the real name .bashrc.
+    struct Quiet : JobFace {
+      bool go_on(Damage, const JobProgress&) override { return false; }
+      OverwriteReply output_exists(JobOutput&) override { return OverwriteReply::stop; }
+    } quiet;
+    put("SOURCE", data);
+    JobRequest rq;
+    rq.level = kLevelProp;
+    rq.set_key(operation_state.key);
+    rq.source_path = host("SOURCE");
+    rq.dos_name = "BASHRC";
+    rq.host_name = ".bashrc";
+    rq.out_dir = host("");
+    rq.out_name = "DOT.~00";
+    ASSERT_TRUE(run_file_job(rq, quiet).ok());
+    std::filesystem::remove(host("SOURCE"));
+  }
+  put(".bashrc", "the user's own");
+  operation_state.auto_erase_destination = 'Y';
+  std::strcpy(operation_state.decrypt_dest_dir, "C:\\");
+  shots().clear();
+  screen.queue_keys({kKeyF1, kKeyEsc, 'x'});
+  EXPECT_EQ(decrypt("DOT.~00"), 0);
+  EXPECT_TRUE(screen.script_empty());
+  ASSERT_FALSE(shots().empty());
+  EXPECT_THAT(shot_screen(0), HasSubstr("OK to erase"));
+  EXPECT_EQ(slurp(".bashrc"), "the user's own");
+  for (const auto& n : names()) EXPECT_FALSE(is_temporary(n)) << n;
 }
 
 // A file that shows under an alias is named by its real name in the

@@ -387,6 +387,9 @@ TEST_F(FileJobTest, UnsafeOrLongNamesFallBackToTheDosName) {
   } cases[] = {
       {"../x"}, {"a/b"}, {"."}, {".."}, {"bell\x07.txt"}, {"del\x7f"}, {"c1\xc2\x85.txt"},
       {"bad\xff.txt"}, {"over\xc0\xaf.txt"}, {"half\xe2\x82"},
+      // The form of the hidden temporaries, which a later sweep could take
+      // for a killed run's leftover.
+      {".krf-3999999-0-deadbeef.tmp"}, {".KRF-1-2-00000000.TMP"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -627,6 +630,119 @@ TEST_F(FileJobTest, ExistingOutputsAreAskedAboutByTheirHostNames) {
   EXPECT_EQ(run_file_job(rq, same).failure, JobFailure::same_file);
   EXPECT_TRUE(same.outputs_asked.empty());
   EXPECT_EQ(slurp("report.txt"), data);
+}
+
+// The name an encrypted file keeps was chosen by whoever wrote the file: it
+// may name a new file, but never picks which existing file is replaced.
+TEST_F(FileJobTest, StoredNamesNeverChooseWhichFileIsReplaced) {
+  const std::string data = pattern(900, 7);
+  put("src", data);
+  enum class Expect { written, taken };
+  const struct Case {
+    std::string stored;    // the real name the file keeps
+    std::string existing;  // a file already in out/ ("" for none)
+    bool read_by_batch;    // the batch reads that file too
+    OverwriteReply reply;  // the face's answer when asked
+    Expect expect;
+    std::string written;   // the name the output takes
+    bool asked, hidden;
+  } cases[] = {
+      // A real name matches only itself: notes.txt goes beside NOTES.TXT.
+      {"notes.txt", "NOTES.TXT", false, OverwriteReply::replace, Expect::written, "notes.txt", false, false},
+      {"notes.txt", "notes.txt", false, OverwriteReply::replace, Expect::written, "notes.txt", true, false},
+      // A dot name is flagged to the face, which decides by name.
+      {".bashrc", ".bashrc", false, OverwriteReply::stop, Expect::taken, "", true, true},
+      {".profile", "", false, OverwriteReply::stop, Expect::written, ".profile", false, false},
+      // A file the batch reads is never replaced, whatever the face says.
+      {"B.~00", "B.~00", true, OverwriteReply::replace, Expect::taken, "", true, false},
+      {"B.~00", "B.~00", false, OverwriteReply::replace, Expect::written, "B.~00", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored + " over " + c.existing);
+    fs::remove_all(path("out"));
+    tmp.make_dir("out");
+    ScriptFace enc;
+    ASSERT_TRUE(encrypt("src", "SRC", "SRC.~00", enc, kLevelProp, c.stored).ok());
+    std::vector<HostIdentity> reads;
+    if (!c.existing.empty()) {
+      put("out/" + c.existing, "the user's own");
+      struct stat st;
+      ASSERT_EQ(::stat(path("out/" + c.existing).c_str(), &st), 0);
+      if (c.read_by_batch) reads.push_back(identity_of(st));
+    }
+    ScriptFace face;
+    face.overwrite = {c.reply, c.reply};
+    JobRequest rq;
+    rq.encrypting = false;
+    rq.set_key(kKey);
+    rq.source_path = path("SRC.~00");
+    rq.out_dir = path("out");
+    rq.batch_sources = &reads;
+    const JobResult r = run_file_job(rq, face);
+    EXPECT_EQ(r.ok(), c.expect == Expect::written);
+    if (c.expect == Expect::written) EXPECT_EQ(slurp("out/" + c.written), data);
+    if (!c.existing.empty() && c.existing != c.written) EXPECT_EQ(slurp("out/" + c.existing), "the user's own");
+    ASSERT_EQ(face.outputs_asked.empty(), !c.asked);
+    if (c.asked) {
+      EXPECT_EQ(face.outputs_asked[0].hidden_name, c.hidden);
+      EXPECT_EQ(face.outputs_asked[0].read_by_batch, c.read_by_batch);
+      EXPECT_TRUE(face.outputs_asked[0].named_by_file);
+    }
+    fs::remove(path("SRC.~00"));
+  }
+}
+
+// The permissions a file keeps come back less the umask, as tar gives them
+// to an ordinary user.
+TEST_F(FileJobTest, KeptPermissionsAreNarrowedByTheUmask) {
+  put("open.sh", pattern(300, 3));
+  ::chmod(path("open.sh").c_str(), 0777);
+  ScriptFace enc;
+  ASSERT_TRUE(encrypt("open.sh", "OPEN.SH", "OPEN.~00", enc, kLevelDes).ok());
+  for (const mode_t mask : {mode_t(077), mode_t(022), mode_t(0)}) {
+    SCOPED_TRACE(mask);
+    const mode_t before = ::umask(mask);
+    ScriptFace face;
+    const JobResult r = decrypt("OPEN.~00", face);
+    ::umask(before);
+    ASSERT_TRUE(r.ok());
+    struct stat st;
+    ASSERT_EQ(::stat(path("out/open.sh").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u & ~mask);
+    fs::remove(path("out/open.sh"));
+  }
+}
+
+// Encrypting to the next free name: a name taken by another run while this
+// one goes on gives the next free one when the output takes its name.
+TEST_F(FileJobTest, ANameTakenWhileTheRunGoesOnGivesTheNextFreeName) {
+  const std::string data = pattern(5 * kChunkSize, 11);
+  put("data.bin", data);
+  put("out/DATA.~00", "older");
+  ScriptFace face;
+  bool planted = false;
+  face.on_progress = [&](const JobProgress&) {
+    if (!planted) put("out/DATA.~01", "another run's");
+    planted = true;
+  };
+  JobRequest rq;
+  rq.encrypting = true;
+  rq.level = kLevelDes;
+  rq.set_key(kKey);
+  rq.source_path = path("data.bin");
+  rq.dos_name = "DATA.BIN";
+  rq.out_dir = path("out");
+  rq.next_free_name = true;
+  const JobResult r = run_file_job(rq, face);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.output_path, path("out/DATA.~02"));
+  EXPECT_EQ(slurp("out/DATA.~00"), "older");
+  EXPECT_EQ(slurp("out/DATA.~01"), "another run's");
+  EXPECT_TRUE(face.outputs_asked.empty());
+  tmp.make_dir("back");
+  ScriptFace back;
+  ASSERT_TRUE(decrypt("out/DATA.~02", back, "back").ok());
+  EXPECT_EQ(slurp("back/DATA.BIN"), data);
 }
 
 // Names matched exactly (the command line): a file whose name differs only

@@ -1,6 +1,8 @@
 #include "files/batch.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/file_format.hpp"
 #include "common/io_faults.hpp"
 #include "files/file_list.hpp"
 #include "files/directory.hpp"
@@ -306,6 +309,37 @@ TEST_F(BatchTest, ABatchNeverReplacesItsOwnOutputUnasked) {
   std::strcpy(operation_state.decrypt_source_name, "REPORT.~01");
   EXPECT_EQ(run_file_operation(), 1);
   EXPECT_EQ(slurp("OUT/REPORT.TXT"), pattern(4000, 2));
+}
+
+// A tagged file whose stored name is another tagged file's never replaces
+// it, even with "Automatically erase" Y: the question is asked with Y
+// refused, and the other file is still there to be read.
+TEST_F(BatchTest, ABatchNeverReplacesAFileItReads) {
+  put("REPORT.TXT", pattern(4000, 3));
+  ASSERT_EQ(encrypt("REPORT.TXT", "B.~00"), 1);
+  const std::string b = slurp("B.~00");
+  {
+    put("SOURCE", pattern(3000, 4));
+    const int in = ::open(host("SOURCE").c_str(), O_RDONLY);
+    const int out = ::open(host("A.~00").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EncryptParams p;
+    p.level = kLevelProp;
+    p.source_name = "B.~00";  // A's plaintext would be named B.~00
+    p.key = operation_state.key;
+    ASSERT_EQ(encrypt_stream(in, out, p), StreamStatus::ok);
+    ::close(in);
+    ::close(out);
+  }
+  std::strcpy(operation_state.decrypt_dest_dir, "C:\\");
+  operation_state.auto_erase_destination = 'Y';
+  list({{"A.~00"}, {"B.~00"}});
+  shots().clear();
+  keys({kKeyF10, kKeyF1, 'y', kKeyEsc, kKeyF1, kKeyEnter});
+  EXPECT_EQ(decrypt_tagged(file_list.first_directory), 0);
+  EXPECT_TRUE(screen.script_empty());
+  EXPECT_TRUE(any_shot_shows("OK to erase C:\\B.~00 (Y/N)?"));
+  EXPECT_GE(screen.bells(), 1);
+  EXPECT_EQ(slurp("B.~00"), b);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/dos_file.hpp"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,6 +157,10 @@ TEST_F(DosTree, AnOutputBegunRemovesWhatKilledRunsLeftInItsDirectory) {
   file("out/" + stale, "left by a killed run");
   file("out/" + live, "still being written");
   file("other/" + stale, "elsewhere");
+  // Left a day and more ago; the live one was written just now.
+  const timespec old_times[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+  for (const std::string& f : {"out/" + stale, "other/" + stale})
+    ASSERT_EQ(::utimensat(AT_FDCWD, host(f).c_str(), old_times, 0), 0);
 
   PendingOutput out;
   ASSERT_EQ(output_begin(out, "C:\\OUT\\NEW.TXT", false), DosErr::ok);

@@ -610,6 +610,8 @@ TEST_F(PostwrapTool, AnOutputRemovesWhatKilledRunsLeftBesideIt) {
   const std::string live = ".krf-" + std::to_string(getpid()) + "-3-00c0ffee.tmp";
   ASSERT_EQ(mkdir(path("sub").c_str(), 0777), 0);
   for (const std::string& name : {stale, live, "sub/" + stale}) put(name, "left");
+  // Left a day and more ago; the live one was written just now.
+  for (const std::string& name : {stale, "sub/" + stale}) set_mtime(name, ::time(nullptr) - 2 * 86400);
   put("src.bin", "some bytes");
 
   ASSERT_EQ(run({"E", "src.bin", "mail.txt"}).status, 1);
