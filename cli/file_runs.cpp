@@ -39,14 +39,10 @@ int configured_wipe_passes() {
   if (name.empty()) return kDefault;
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return kDefault;
-  struct stat st;
-  uint8_t image[kConfigRecordSize];
-  const bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(kConfigRecordSize) &&
-                     read_full(fd, image, sizeof image) == int64_t(sizeof image);
+  ConfigRecord r;
+  const ConfigRead read = read_config_file(fd, r);
   ::close(fd);
-  if (!whole) return kDefault;
-  const ConfigRecord r = config_from_bytes(image);
-  if (r.format_marker != 0 || r.wipe_passes == 0 || r.wipe_passes > 99) return kDefault;
+  if (read != ConfigRead::ok || r.wipe_passes == 0 || r.wipe_passes > 99) return kDefault;
   return r.wipe_passes;
 }
 

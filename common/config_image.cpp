@@ -1,8 +1,11 @@
 #include "common/config_image.hpp"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "common/bytes.hpp"
+#include "common/file_io.hpp"
 
 namespace krf {
 
@@ -78,6 +81,16 @@ ConfigRecord config_from_bytes(const uint8_t in[kConfigRecordSize]) {
   r.wipe_after_decrypt = static_cast<char>(in[380]);
   r.wipe_passes = in[381];
   return r;
+}
+
+ConfigRead read_config_file(int fd, ConfigRecord& out) {
+  struct stat st;
+  uint8_t image[kConfigRecordSize];
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != off_t(kConfigRecordSize) ||
+      pread_full(fd, image, sizeof image, 0) != int64_t(sizeof image))
+    return ConfigRead::unreadable;
+  out = config_from_bytes(image);
+  return out.format_marker == 0 ? ConfigRead::ok : ConfigRead::foreign;
 }
 
 }  // namespace krf

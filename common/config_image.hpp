@@ -45,4 +45,13 @@ ConfigRecord builtin_config(bool colour);
 void config_to_bytes(const ConfigRecord& r, uint8_t out[kConfigRecordSize]);
 ConfigRecord config_from_bytes(const uint8_t in[kConfigRecordSize]);
 
+// Reads a configuration file from an open descriptor: a regular file of
+// exactly kConfigRecordSize bytes, read whole from its start.
+enum class ConfigRead : uint8_t {
+  ok,
+  unreadable,  // not a regular file of that length, or a read failed
+  foreign,     // read, but its format marker is not 0: not a configuration of ours
+};
+ConfigRead read_config_file(int fd, ConfigRecord& out);
+
 }  // namespace krf

@@ -130,15 +130,7 @@ void load_config(int interactive) {
   DosFile file;
   if (full[0] && dos_open_read(full, file) == DosErr::ok) {
     opened = true;
-    int64_t length = -1;
-    if (dos_file_length(file, length) == DosErr::ok && length == int64_t(kConfigRecordSize)) {
-      uint8_t image[kConfigRecordSize];
-      size_t got = 0;
-      if (dos_read(file, image, sizeof image, got) == DosErr::ok && got == sizeof image) {
-        config_edit = config_from_bytes(image);
-        ok = true;
-      }
-    }
+    ok = read_config_file(file.fd, config_edit) != ConfigRead::unreadable;
     dos_close(file);
   }
 
