@@ -25,6 +25,7 @@
 #include "common/file_io.hpp"
 #include "common/file_names.hpp"
 #include "common/pending_file.hpp"
+#include "common/shown_text.hpp"
 #include "common/whole_check.hpp"
 #include "postwrap/armour.hpp"
 
@@ -36,6 +37,7 @@ using krf::dos_stamp_from_time;
 using krf::is_plain_file_name;
 using krf::PendingFile;
 using krf::read_full;
+using krf::shown;
 using krf::time_from_dos_stamp;
 using krf::write_full;
 
@@ -57,7 +59,8 @@ struct Out {
   char last = '\n';
 };
 
-// `fmt` is always one of the program's own texts, never user text.
+// `fmt` is always one of the program's own texts, never user text; a name
+// it shows is given through shown() (common/shown_text.hpp).
 __attribute__((format(printf, 2, 3))) void say(Out& o, const char* fmt, ...) {
   char small[512];
   va_list ap;
@@ -81,35 +84,20 @@ __attribute__((format(printf, 2, 3))) void say(Out& o, const char* fmt, ...) {
 unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
 
 void say_exists(Out& o, const char* t) {
-  say(o, "\nDestination %s already exists!\n", t);
+  say(o, "\nDestination %s already exists!\n", shown(t).c_str());
   say(o, "\n\n Either choose a new name or delete the destination file!\n");
 }
 void say_cannot_open(Out& o, const char* s) {
-  say(o, "\n Unable to open %s \n", s);
+  say(o, "\n Unable to open %s \n", shown(s).c_str());
   say(o, "\n\n Press any key to continue.");
 }
-void say_zero_length(Out& o, const char* s) { say(o, "\n \a%s is zero length!  Invalid!\n", s); }
-void say_cannot_create(Out& o, const char* t) { say(o, "\n \aUnable to create %s!", t); }
-void say_read_error(Out& o, const char* s) { say(o, "\n \aError reading %s!", s); }
-void say_write_error(Out& o, const char* t) { say(o, "\n \aError writing %s!", t); }
+void say_zero_length(Out& o, const char* s) { say(o, "\n \a%s is zero length!  Invalid!\n", shown(s).c_str()); }
+void say_cannot_create(Out& o, const char* t) { say(o, "\n \aUnable to create %s!", shown(t).c_str()); }
+void say_read_error(Out& o, const char* s) { say(o, "\n \aError reading %s!", shown(s).c_str()); }
+void say_write_error(Out& o, const char* t) { say(o, "\n \aError writing %s!", shown(t).c_str()); }
 void say_not_armour(Out& o, const char* s) {
-  say(o, "%s is not an Krypsafe email file!\n", s);
+  say(o, "%s is not an Krypsafe email file!\n", shown(s).c_str());
   say(o, "Can't continue!\n");
-}
-
-// A name from outside bytes, shown with anything unprintable escaped.
-std::string printable(const std::string& s) {
-  std::string r;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7F || c == '\\') {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02X", c);
-      r += esc;
-    } else {
-      r += static_cast<char>(c);
-    }
-  }
-  return r;
 }
 
 // ------------------------------------------------------------------- files
@@ -479,7 +467,7 @@ int encode(Out& o, const char* s, const char* t) {
   Source src;
   if (!open_named_source(o, s, t, src)) return 0;
   if (src.size > kMaxLength) {
-    say(o, "\n \a%s is too large!  Invalid!\n", s);
+    say(o, "\n \a%s is too large!  Invalid!\n", shown(s).c_str());
     return 0;
   }
   const size_t block_lines = block_lines_for(data_line_count(src.size));
@@ -489,8 +477,8 @@ int encode(Out& o, const char* s, const char* t) {
   h.name = header_name_for(base_name_of(s));
   h.stamp = dos_stamp_from_time(src.mtime);
   h.length = src.size;
-  say(o, "\n\n Source: %s (%llu bytes)", s, ull(src.size));
-  say(o, "\n Destination: %s", t);
+  say(o, "\n\n Source: %s (%llu bytes)", shown(s).c_str(), ull(src.size));
+  say(o, "\n Destination: %s", shown(t).c_str());
 
   // The header goes first without the whole-file check, and is written
   // again with it when the source has been read (the output has no name
@@ -548,7 +536,7 @@ int encode(Out& o, const char* s, const char* t) {
   }
   uint64_t text_size = dst.size();
   if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
-  say(o, "\n Length of email file (%s) is %llu bytes.", t, ull(text_size));
+  say(o, "\n Length of email file (%s) is %llu bytes.", shown(t).c_str(), ull(text_size));
   say(o, "\n\n");
   return 1;
 }
@@ -563,8 +551,8 @@ int decode(Out& o, const char* s, const char* t) {
   LineReader reader(src.file.fd, src.size);
   ArmourHeader h;
   if (!read_header(o, reader, s, h)) return 0;
-  say(o, "\n\n Source: %s (%llu bytes)", s, ull(src.size));
-  say(o, "\n Destination: %s (%llu bytes)", t, ull(h.length));
+  say(o, "\n\n Source: %s (%llu bytes)", shown(s).c_str(), ull(src.size));
+  say(o, "\n Destination: %s (%llu bytes)", shown(t).c_str(), ull(h.length));
 
   // Every line is checked, so that all damage is reported in one run.  A
   // damaged line still takes its place in the output (decoded as it stands,
@@ -645,7 +633,7 @@ int decode_to_stored_name(Out& o, const char* s) {
   {
     Source src;
     if (!open_source(s, src)) {
-      say(o, "Unable to open %s!\n", s);
+      say(o, "Unable to open %s!\n", shown(s).c_str());
       say(o, "\n\n Can't continue!.\n");
       return 0;
     }
@@ -653,7 +641,7 @@ int decode_to_stored_name(Out& o, const char* s) {
     if (!read_header(o, reader, s, h)) return 0;
   }
   if (!is_plain_file_name(h.name)) {
-    say(o, "Stored file name \"%s\" is not a plain file name!\n", printable(h.name).c_str());
+    say(o, "Stored file name \"%s\" is not a plain file name!\n", shown(h.name).c_str());
     say(o, "Can't continue!  Give a destination file name.\n");
     return 0;
   }

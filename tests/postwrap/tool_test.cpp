@@ -265,6 +265,32 @@ TEST_F(PostwrapTool, RefusesHostileStoredNamesAndWritesNothing) {
   EXPECT_EQ(get("payload.bin"), "payload");
 }
 
+// Names that would work the terminal -- the arguments, a name stored in the
+// text -- come out in the messages with their control and bidirectional
+// characters escaped.  A stored name that is a plain file name still names
+// the output, byte for byte.
+TEST_F(PostwrapTool, MessagesShowHostileNamesEscaped) {
+  const std::string title = "t\x1B]2;owned\x07\x9B.txt";  // sets the title; not UTF-8
+  put(title, "payload");
+  const Outcome e = run({"E", title, "mail\x1B[2J.txt"});
+  ASSERT_EQ(e.status, 1) << e.out;
+  EXPECT_EQ(e.out, kBanner + "\n\n Source: t\\x1B]2;owned\\x07\\x9B.txt (7 bytes)\n Destination: mail\\x1B[2J.txt" +
+                       "\n Length of email file (mail\\x1B[2J.txt) is 132 bytes.\n\n");
+
+  const std::string reversed = "o\xE2\x80\xAEtxt.exe";  // shows as "oexe.txt"
+  put("reversed.txt", make_text(reversed, "payload"));
+  const Outcome d = run({"D", "reversed.txt"});
+  ASSERT_EQ(d.status, 1) << d.out;
+  EXPECT_EQ(d.out, kBanner + "\n\n Source: reversed.txt (132 bytes)\n Destination: o\\u202Etxt.exe (7 bytes)\n\n");
+  EXPECT_EQ(get(reversed), "payload");
+
+  put("c1.txt", make_text("csi\xC2\x9B" "2J\x1B", "payload"));
+  const Outcome refused = run({"D", "c1.txt"});
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_EQ(refused.out, kBanner + "Stored file name \"csi\\u009B2J\\x1B\" is not a plain file name!\n"
+                                   "Can't continue!  Give a destination file name.\n");
+}
+
 // ---------------------------------------------------------- damaged text
 
 // Damaged lines fail the run, each reported, but the file is still written
