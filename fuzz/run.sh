@@ -23,6 +23,7 @@ all_targets=(
   "fuzz_crypto_decrypt|crypto_decrypt"
   "fuzz_header_extension|header_extension"
   "fuzz_postwrap_decode|postwrap"
+  "fuzz_postwrap_text|postwrap_text"
   "fuzz_postwrap_header|postwrap_header"
   "fuzz_dospath|dospath"
   "fuzz_config|config"

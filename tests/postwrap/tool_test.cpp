@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,27 @@ class PostwrapTool : public ::testing::Test {
     close(fds[1]);
     const test::ChildEnd end = test::wait_child(pid);
     return end.signal ? 128 + end.signal : end.status;
+  }
+
+  // The program has just decoded `text` from the file `source` into out.bin
+  // with the outcome `program`: the decoder in memory, on the same bytes,
+  // says the same, with the same status, and gives the bytes left in
+  // out.bin (none when no file was left).
+  void expect_same_in_memory(const std::string& text, const std::string& source, const Outcome& program) const {
+    char* said = nullptr;
+    size_t said_size = 0;
+    std::FILE* out = open_memstream(&said, &said_size);
+    ASSERT_NE(out, nullptr);
+    std::vector<uint8_t> decoded;
+    const int status = postwrap_decode_text(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                            source.c_str(), "out.bin", decoded, out);
+    std::fclose(out);
+    const std::string messages(said, said_size);
+    std::free(said);
+    EXPECT_EQ(status, program.status);
+    EXPECT_EQ(kBanner + messages, program.out);
+    const std::string kept = fs::exists(path("out.bin")) ? get("out.bin") : "";
+    EXPECT_TRUE(std::string(decoded.begin(), decoded.end()) == kept);
   }
 
   test::TempDir tmp_{"postwrap-test"};
@@ -313,6 +335,7 @@ TEST_F(PostwrapTool, DamagedLinesAreReportedAndTheFileIsKeptWhole) {
   EXPECT_EQ(d.status, 0);
   EXPECT_EQ(d.out, kBanner + "\n\n Source: mail.txt (264 bytes)\n Destination: out.bin (100 bytes)" +
                        expected_reports[0] + expected_reports[1] + "\n\n");
+  expect_same_in_memory(text, "mail.txt", d);
   std::string out = get("out.bin");
   ASSERT_EQ(out.size(), data.size());
   EXPECT_TRUE(out.substr(45, 45) == data.substr(45, 45));
@@ -379,6 +402,7 @@ TEST_F(PostwrapTool, DamagedShortReorderedAndForeignTexts) {
     Outcome d = run({"D", "mail.txt", "out.bin"});
     EXPECT_EQ(d.status, 0);
     EXPECT_NE(d.out.find(c.message), std::string::npos) << d.out;
+    expect_same_in_memory(c.text, "mail.txt", d);
     if (c.kept) {
       EXPECT_TRUE(get("out.bin") == *c.kept);
       expect_only({"mail.txt", "out.bin"});
@@ -435,6 +459,7 @@ TEST_F(PostwrapTool, WholeFileCheckCatchesLinesInTheWrongPlace) {
     Outcome d = run({"D", "in.txt", "out.bin"});
     EXPECT_EQ(d.status, c.status) << d.out;
     EXPECT_EQ(d.out.find(failed) != std::string::npos, c.status == 0 && c.kept.has_value()) << d.out;
+    expect_same_in_memory(c.text, "in.txt", d);
     if (c.kept) {
       EXPECT_TRUE(get("out.bin") == *c.kept);
       expect_only({"abc", "abc.txt", "src.bin", "mail.txt", "in.txt", "out.bin"});
@@ -467,6 +492,7 @@ TEST_F(PostwrapTool, TextVariantsMailLeavesBehindStillDecode) {
     Outcome d = run({"D", "mail.txt", "out.bin"});
     EXPECT_EQ(d.status, 1) << d.out;
     EXPECT_TRUE(get("out.bin") == data);
+    expect_same_in_memory(c.text, "mail.txt", d);
     fs::remove(path("out.bin"));
   }
 }
