@@ -9,10 +9,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "cli/text.hpp"
 #include "common/config_image.hpp"
 #include "common/dos_time.hpp"
 #include "common/file_io.hpp"
+#include "common/shown_text.hpp"
 #include "filerun/file_job.hpp"
 #include "filerun/wipe_core.hpp"
 #include "platform/dos_drives.hpp"

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/text.hpp"
 #include "common/file_names.hpp"
 #include "common/secure_clear.hpp"
+#include "common/shown_text.hpp"
 #include "platform/term_cp437.hpp"
 
 namespace krf::cli {

@@ -15,10 +15,10 @@
 #include "cli/key_source.hpp"
 #include "cli/options.hpp"
 #include "cli/progress_line.hpp"
-#include "cli/text.hpp"
 #include "cli/work_list.hpp"
 #include "common/ending_signals.hpp"
 #include "common/pending_file.hpp"
+#include "common/shown_text.hpp"
 #include "common/version.hpp"
 
 namespace krf::cli {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "cipher/layers.hpp"
-#include "cli/text.hpp"
 #include "common/file_names.hpp"
+#include "common/shown_text.hpp"
 
 namespace krf::cli {
 

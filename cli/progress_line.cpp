@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/shown_text.hpp"
+
 namespace krf::cli {
 
 namespace {
@@ -48,7 +50,7 @@ std::string cut(const std::string& s, size_t room) {
 
 void ProgressLine::begin(const std::string& label) {
   clear();
-  label_ = label;
+  label_ = shown(label);
   start_ = std::chrono::steady_clock::now();
   last_ = {};
   struct winsize ws {};

@@ -15,7 +15,8 @@ class ProgressLine {
   explicit ProgressLine(bool enabled) : enabled_(enabled) {}
   ~ProgressLine() { clear(); }
 
-  // A new piece of work: the clock starts again.
+  // A new piece of work: the clock starts again.  The label (a file's
+  // name) is shown with its control and bidirectional characters escaped.
   void begin(const std::string& label);
   // done of length bytes (length 0: not known, a stream).
   void update(uint64_t done, uint64_t length);

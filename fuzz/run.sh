@@ -22,7 +22,9 @@ case "$seconds" in '' | *[!0-9]*) echo "usage: fuzz/run.sh [SECONDS] [target...]
 all_targets=(
   "fuzz_crypto_decrypt|crypto_decrypt"
   "fuzz_header_extension|header_extension"
+  "fuzz_header_extension_memory|header_extension_memory"
   "fuzz_postwrap_decode|postwrap"
+  "fuzz_postwrap_text|postwrap_text"
   "fuzz_postwrap_header|postwrap_header"
   "fuzz_dospath|dospath"
   "fuzz_config|config"

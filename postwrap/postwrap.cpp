@@ -25,6 +25,7 @@
 #include "common/file_io.hpp"
 #include "common/file_names.hpp"
 #include "common/pending_file.hpp"
+#include "common/shown_text.hpp"
 #include "common/whole_check.hpp"
 #include "postwrap/armour.hpp"
 
@@ -36,6 +37,7 @@ using krf::dos_stamp_from_time;
 using krf::is_plain_file_name;
 using krf::PendingFile;
 using krf::read_full;
+using krf::shown;
 using krf::time_from_dos_stamp;
 using krf::write_full;
 
@@ -57,7 +59,8 @@ struct Out {
   char last = '\n';
 };
 
-// `fmt` is always one of the program's own texts, never user text.
+// `fmt` is always one of the program's own texts, never user text; a name
+// it shows is given through shown() (common/shown_text.hpp).
 __attribute__((format(printf, 2, 3))) void say(Out& o, const char* fmt, ...) {
   char small[512];
   va_list ap;
@@ -81,35 +84,20 @@ __attribute__((format(printf, 2, 3))) void say(Out& o, const char* fmt, ...) {
 unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
 
 void say_exists(Out& o, const char* t) {
-  say(o, "\nDestination %s already exists!\n", t);
+  say(o, "\nDestination %s already exists!\n", shown(t).c_str());
   say(o, "\n\n Either choose a new name or delete the destination file!\n");
 }
 void say_cannot_open(Out& o, const char* s) {
-  say(o, "\n Unable to open %s \n", s);
+  say(o, "\n Unable to open %s \n", shown(s).c_str());
   say(o, "\n\n Press any key to continue.");
 }
-void say_zero_length(Out& o, const char* s) { say(o, "\n \a%s is zero length!  Invalid!\n", s); }
-void say_cannot_create(Out& o, const char* t) { say(o, "\n \aUnable to create %s!", t); }
-void say_read_error(Out& o, const char* s) { say(o, "\n \aError reading %s!", s); }
-void say_write_error(Out& o, const char* t) { say(o, "\n \aError writing %s!", t); }
+void say_zero_length(Out& o, const char* s) { say(o, "\n \a%s is zero length!  Invalid!\n", shown(s).c_str()); }
+void say_cannot_create(Out& o, const char* t) { say(o, "\n \aUnable to create %s!", shown(t).c_str()); }
+void say_read_error(Out& o, const char* s) { say(o, "\n \aError reading %s!", shown(s).c_str()); }
+void say_write_error(Out& o, const char* t) { say(o, "\n \aError writing %s!", shown(t).c_str()); }
 void say_not_armour(Out& o, const char* s) {
-  say(o, "%s is not an Krypsafe email file!\n", s);
+  say(o, "%s is not an Krypsafe email file!\n", shown(s).c_str());
   say(o, "Can't continue!\n");
-}
-
-// A name from outside bytes, shown with anything unprintable escaped.
-std::string printable(const std::string& s) {
-  std::string r;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7F || c == '\\') {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02X", c);
-      r += esc;
-    } else {
-      r += static_cast<char>(c);
-    }
-  }
-  return r;
 }
 
 // ------------------------------------------------------------------- files
@@ -355,15 +343,20 @@ struct Line {
 
 class LineReader {
  public:
-  LineReader(int fd, uint64_t size) : fd_(fd), buf_((size < kReadBlock ? size : kReadBlock) + 2 * kKeepLine) {}
+  // A text read from a file of `size` bytes, a block at a time.
+  LineReader(int fd, uint64_t size)
+      : fd_(fd), buf_((size < kReadBlock ? size : kReadBlock) + 2 * kKeepLine), text_(buf_.data()) {}
+  // A text already in memory, read where it lies.
+  LineReader(const uint8_t* text, size_t size) : text_(text), end_(size), eof_(true) {}
 
   // The next line, or false at the end of the text or on a read error.
   bool next(Line& line) {
     uint64_t dropped = 0;  // bytes of an overlong line already let go
     for (;;) {
-      uint8_t* s = buf_.data() + pos_;
+      const uint8_t* s = text_ + pos_;
       size_t avail = end_ - pos_;
-      if (auto* nl = static_cast<uint8_t*>(std::memchr(s, '\n', avail))) {
+      const auto* nl = avail ? static_cast<const uint8_t*>(std::memchr(s, '\n', avail)) : nullptr;
+      if (nl) {
         size_t n = static_cast<size_t>(nl - s);
         pos_ += n + 1;
         return finish(line, s, n, dropped, true);
@@ -405,8 +398,9 @@ class LineReader {
     if (static_cast<size_t>(r) < want) eof_ = true;
   }
 
-  int fd_;
-  std::vector<uint8_t> buf_;
+  int fd_ = -1;
+  std::vector<uint8_t> buf_;  // a file's block
+  const uint8_t* text_;       // the block, or the text in memory
   size_t pos_ = 0, end_ = 0;
   bool eof_ = false, error_ = false;
 };
@@ -479,7 +473,7 @@ int encode(Out& o, const char* s, const char* t) {
   Source src;
   if (!open_named_source(o, s, t, src)) return 0;
   if (src.size > kMaxLength) {
-    say(o, "\n \a%s is too large!  Invalid!\n", s);
+    say(o, "\n \a%s is too large!  Invalid!\n", shown(s).c_str());
     return 0;
   }
   const size_t block_lines = block_lines_for(data_line_count(src.size));
@@ -489,8 +483,8 @@ int encode(Out& o, const char* s, const char* t) {
   h.name = header_name_for(base_name_of(s));
   h.stamp = dos_stamp_from_time(src.mtime);
   h.length = src.size;
-  say(o, "\n\n Source: %s (%llu bytes)", s, ull(src.size));
-  say(o, "\n Destination: %s", t);
+  say(o, "\n\n Source: %s (%llu bytes)", shown(s).c_str(), ull(src.size));
+  say(o, "\n Destination: %s", shown(t).c_str());
 
   // The header goes first without the whole-file check, and is written
   // again with it when the source has been read (the output has no name
@@ -548,30 +542,29 @@ int encode(Out& o, const char* s, const char* t) {
   }
   uint64_t text_size = dst.size();
   if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
-  say(o, "\n Length of email file (%s) is %llu bytes.", t, ull(text_size));
+  say(o, "\n Length of email file (%s) is %llu bytes.", shown(t).c_str(), ull(text_size));
   say(o, "\n\n");
   return 1;
 }
 
-int decode(Out& o, const char* s, const char* t) {
-  Source src;
-  if (!open_named_source(o, s, t, src)) return 0;
-  krf::WholeCheck whole;  // before the output, whose writer adds to it
-  // Text lines have at least 64 characters and the line end.
-  Output dst(block_lines_for(src.size / (kLineChars + 1) + 1) * kBytesPerLine);
-  if (!create_output(o, dst, t)) return 0;
-  LineReader reader(src.file.fd, src.size);
-  ArmourHeader h;
-  if (!read_header(o, reader, s, h)) return 0;
-  say(o, "\n\n Source: %s (%llu bytes)", s, ull(src.size));
-  say(o, "\n Destination: %s (%llu bytes)", t, ull(h.length));
+// How the data lines of a text came out.
+enum class LinesEnd {
+  whole,    // every line there and right
+  damaged,  // every line there, some damaged (each said)
+  failed,   // no output can be made (said)
+};
 
-  // Every line is checked, so that all damage is reported in one run.  A
-  // damaged line still takes its place in the output (decoded as it stands,
-  // or zeros when its length is wrong), so the file is kept whole: the run
-  // fails, but every undamaged line is there.  Missing lines leave nothing.
+// The data lines after the header into `dst`, a file's Output or memory
+// (anything with space(n) and commit(n)).  Every line is checked, so that all
+// damage is reported in one run.  A damaged line still takes its place in the
+// output (decoded as it stands, or zeros when its length is wrong), so the
+// file is kept whole: the run fails, but every undamaged line is there.
+// Missing lines leave nothing.  The bytes given to `dst` are whole lines,
+// data_line_count(h.length) of them, the header's length and the zeros
+// after it.
+template <class Sink>
+LinesEnd decode_lines(Out& o, LineReader& reader, const char* s, const ArmourHeader& h, Sink& dst) {
   const uint64_t expected = data_line_count(h.length);
-  if (h.has_check) dst.check_first(&whole, h.length);
   uint64_t lines = 0;
   bool damaged = false;
   uint8_t last[kBytesPerLine] = {};
@@ -599,14 +592,13 @@ int decode(Out& o, const char* s, const char* t) {
   }
   if (reader.error()) {
     say_read_error(o, s);
-    return 0;
+    return LinesEnd::failed;
   }
-  src.file.reset();
   if (lines < expected) {
     say(o, "\n\n Input file is too short!  Some lines may have been lost during transmission!");
     say(o, "\n Can't produce a valid output file due to data missing!  Please correct problem!\n");
     say(o, "\n\n");
-    return 0;
+    return LinesEnd::failed;
   }
   if (!damaged) {
     // The encoder pads the last line with zeros; anything else there means
@@ -616,28 +608,59 @@ int decode(Out& o, const char* s, const char* t) {
         say(o, "\n\n Last line holds data past the end of the file!  Lines may be out of order!");
         say(o, "\n Can't produce a valid output file!  Please correct problem!\n");
         say(o, "\n\n");
-        return 0;
+        return LinesEnd::failed;
       }
   }
+  return damaged ? LinesEnd::damaged : LinesEnd::whole;
+}
+
+// The check of the source bytes in the header against the decoded bytes:
+// lines that each carry a good CRC may still be out of order, repeated in
+// place of others, or come from another text.  The file is kept whole, as
+// for damaged lines, but the run fails.  True (and said) when they differ.
+bool whole_check_differs(Out& o, const krf::WholeCheckValue& decoded, const krf::WholeCheckValue& kept) {
+  if (decoded == kept) return false;
+  say(o, "\n\n Whole-file check failed: the decoded file is not the file that was encoded!");
+  say(o, "\n Lines may be missing, repeated or out of order.  Please correct problem!\n");
+  return true;
+}
+
+// The name the header stores, when it may name the output; otherwise says
+// why not.
+bool stored_name_usable(Out& o, const ArmourHeader& h) {
+  if (is_plain_file_name(h.name)) return true;
+  say(o, "Stored file name \"%s\" is not a plain file name!\n", shown(h.name).c_str());
+  say(o, "Can't continue!  Give a destination file name.\n");
+  return false;
+}
+
+int decode(Out& o, const char* s, const char* t) {
+  Source src;
+  if (!open_named_source(o, s, t, src)) return 0;
+  krf::WholeCheck whole;  // before the output, whose writer adds to it
+  // Text lines have at least 64 characters and the line end.
+  Output dst(block_lines_for(src.size / (kLineChars + 1) + 1) * kBytesPerLine);
+  if (!create_output(o, dst, t)) return 0;
+  LineReader reader(src.file.fd, src.size);
+  ArmourHeader h;
+  if (!read_header(o, reader, s, h)) return 0;
+  say(o, "\n\n Source: %s (%llu bytes)", shown(s).c_str(), ull(src.size));
+  say(o, "\n Destination: %s (%llu bytes)", shown(t).c_str(), ull(h.length));
+
+  if (h.has_check) dst.check_first(&whole, h.length);
+  const LinesEnd lines = decode_lines(o, reader, s, h, dst);
+  src.file.reset();
+  if (lines == LinesEnd::failed) return 0;
   if (!dst.flush() || ::ftruncate(dst.fd(), static_cast<off_t>(h.length)) != 0) {
     say_write_error(o, t);
     return 0;
   }
-  // The check of the source bytes in the header against the decoded bytes:
-  // lines that each carry a good CRC may still be out of order, repeated in
-  // place of others, or come from another text.  The file is kept whole, as
-  // for damaged lines, but the run fails.
-  bool whole_differs = false;
-  if (h.has_check && whole.ready() && whole.finish() != h.check) {
-    say(o, "\n\n Whole-file check failed: the decoded file is not the file that was encoded!");
-    say(o, "\n Lines may be missing, repeated or out of order.  Please correct problem!\n");
-    whole_differs = true;
-  }
+  const bool whole_differs = h.has_check && whole.ready() && whole_check_differs(o, whole.finish(), h.check);
   struct timespec times[2] = {{0, UTIME_OMIT}, {time_from_dos_stamp(h.stamp), 0}};
   ::futimens(dst.fd(), times);
   if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
   say(o, "\n\n");
-  return damaged || whole_differs ? 0 : 1;
+  return lines == LinesEnd::damaged || whole_differs ? 0 : 1;
 }
 
 int decode_to_stored_name(Out& o, const char* s) {
@@ -645,19 +668,52 @@ int decode_to_stored_name(Out& o, const char* s) {
   {
     Source src;
     if (!open_source(s, src)) {
-      say(o, "Unable to open %s!\n", s);
+      say(o, "Unable to open %s!\n", shown(s).c_str());
       say(o, "\n\n Can't continue!.\n");
       return 0;
     }
     LineReader reader(src.file.fd, src.size);
     if (!read_header(o, reader, s, h)) return 0;
   }
-  if (!is_plain_file_name(h.name)) {
-    say(o, "Stored file name \"%s\" is not a plain file name!\n", printable(h.name).c_str());
-    say(o, "Can't continue!  Give a destination file name.\n");
+  if (!stored_name_usable(o, h)) return 0;
+  return decode(o, s, h.name.c_str());
+}
+
+// Decoded bytes kept in memory.
+struct MemorySink {
+  std::vector<uint8_t>& bytes;
+  uint8_t* space(size_t n) {
+    bytes.resize(bytes.size() + n);
+    return bytes.data() + bytes.size() - n;
+  }
+  void commit(size_t) {}
+};
+
+// decode and decode_to_stored_name on a text in memory: what they check and
+// say once the source is open and the output started.
+int decode_text(Out& o, const uint8_t* text, size_t size, const char* s, const char* t,
+                std::vector<uint8_t>& decoded) {
+  decoded.clear();
+  LineReader reader(text, size);
+  ArmourHeader h;
+  if (!read_header(o, reader, s, h)) return 0;
+  if (!t) {
+    if (!stored_name_usable(o, h)) return 0;
+    t = h.name.c_str();
+  }
+  say(o, "\n\n Source: %s (%llu bytes)", shown(s).c_str(), ull(size));
+  say(o, "\n Destination: %s (%llu bytes)", shown(t).c_str(), ull(h.length));
+  MemorySink dst{decoded};
+  const LinesEnd lines = decode_lines(o, reader, s, h, dst);
+  if (lines == LinesEnd::failed) {
+    decoded.clear();
     return 0;
   }
-  return decode(o, s, h.name.c_str());
+  decoded.resize(static_cast<size_t>(h.length));  // the lines hold at least the length
+  const bool whole_differs =
+      h.has_check && whole_check_differs(o, krf::whole_check_of(decoded.data(), decoded.size()), h.check);
+  say(o, "\n\n");
+  return lines == LinesEnd::damaged || whole_differs ? 0 : 1;
 }
 
 }  // namespace
@@ -673,6 +729,15 @@ int postwrap_encode(const char* source, const char* destination, std::FILE* out)
 int postwrap_decode(const char* source, const char* destination, std::FILE* out) {
   Out o{out};
   int status = destination ? decode(o, source, destination) : decode_to_stored_name(o, source);
+  if (o.last != '\n') say(o, "\n");
+  std::fflush(out);
+  return status;
+}
+
+int postwrap_decode_text(const uint8_t* text, size_t size, const char* source, const char* destination,
+                         std::vector<uint8_t>& decoded, std::FILE* out) {
+  Out o{out};
+  int status = decode_text(o, text, size, source, destination, decoded);
   if (o.last != '\n') say(o, "\n");
   std::fflush(out);
   return status;

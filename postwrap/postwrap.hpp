@@ -1,7 +1,10 @@
 // The postwrap program: its command line, messages and the file work of
 // encoding a file into armoured text and decoding it back.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace postwrap {
 
@@ -21,6 +24,16 @@ int postwrap_encode(const char* source, const char* destination, std::FILE* out)
 // Returns 1 or 0.  Damaged lines fail the run but the decoded file is still
 // written whole; missing lines leave no file.
 int postwrap_decode(const char* source, const char* destination, std::FILE* out);
+
+// postwrap_decode on a text already in memory, `size` bytes at `text`, that
+// messages call `source`: the same reading of the header and the lines, the
+// same checks and the same messages as for a file of those bytes whose
+// output could be made, with the decoded bytes left in `decoded` (empty when
+// none would be written) instead of a file.  With destination null the
+// stored name is checked as postwrap_decode checks it, and named.  Nothing
+// is read or written but memory and `out`.  Returns 1 or 0.
+int postwrap_decode_text(const uint8_t* text, size_t size, const char* source, const char* destination,
+                         std::vector<uint8_t>& decoded, std::FILE* out);
 
 // Makes every signal that would end the program (common/ending_signals.hpp)
 // remove an unfinished output's hidden temporary first (where the file

@@ -290,6 +290,35 @@ TEST_F(KrypsafeTool, FilesThatFailSayWhyAndLeaveNothing) {
   }
 }
 
+// Names that would work the terminal -- a file's own, the real name an
+// encrypted file keeps, an argument -- come out in the messages with their
+// control and bidirectional characters escaped; the real name still names
+// the output, byte for byte.
+TEST_F(KrypsafeTool, MessagesShowHostileNamesEscaped) {
+  const std::string reversed = "report\xE2\x80\xAE" "cod.exe";       // shows as "reportexe.doc"
+  const std::string title = "t\x1B]2;owned\x07\x1B[41m\x9B.txt";  // title and colours; not UTF-8
+  put(reversed, "kept under its real name");
+  put(title, "kept under its alias");
+  const std::string enc_reversed = "o/" + encrypted_name(reversed), enc_title = "o/" + encrypted_name(title);
+  const Outcome e = keyed({"encrypt", "-o", "o", reversed, title});
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(e.err, "report\\u202Ecod.exe -> " + enc_reversed + "\n" +
+                       "t\\x1B]2;owned\\x07\\x1B[41m\\x9B.txt -> " + enc_title + "\n");
+
+  const Outcome d = keyed({"decrypt", "-o", "back", enc_reversed});
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(d.err, enc_reversed + " -> back/report\\u202Ecod.exe\n");
+  EXPECT_EQ(get("back/" + reversed), "kept under its real name");
+  const Outcome again = keyed({"decrypt", "-o", "back", enc_reversed});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "krypsafe: " + enc_reversed +
+                           ": back/report\\u202Ecod.exe exists: not replaced (--force replaces it)\n");
+
+  const Outcome usage = run({"\x1B[2J\xC2\x9B"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_THAT(usage.err, StartsWith("krypsafe: unknown command '\\x1B[2J\\u009B': "));
+}
+
 // A missing file among several: the others are done, the status is 1.
 TEST_F(KrypsafeTool, AMissingFileAmongSeveralFailsAloneAndTheOthersAreDone) {
   put("a.txt", "first");

@@ -5,7 +5,9 @@
 #    when that is the terminal.  Two different keys: status 2 and nothing
 #    written.
 # 2. A file that takes more than a second shows the progress line on
-#    standard error, and the line is gone when the file is done.
+#    standard error, and the line is gone when the file is done.  The
+#    file's name (one that would set the title and the colours) is shown
+#    there and in the line for the file with its control characters escaped.
 # 3. SIGTERM while the key is asked for: the shell gets a terminal that
 #    echoes again.
 # 4. decrypt --stdout to the terminal: refused, status 2.
@@ -15,7 +17,9 @@ mkdir "$tmp/work"
 printf 'Typed Key 42\n' > "$tmp/key"
 printf 'a small file\n' > "$tmp/work/small.txt"
 # Sparse: quick to make, and still a few seconds of DES+CBC.
-truncate -s 600M "$tmp/work/big.bin"
+mkdir "$tmp/odd"
+truncate -s 600M "$tmp/odd/$(printf 'big\033]2;owned\007\033[41m.bin')"
+odd='big\x1B]2;owned\x07\x1B[41m.bin'
 run() { tm send-keys -t t "clear; $*; echo \"status=\$?\"" Enter; }
 start_shell
 
@@ -52,16 +56,18 @@ tm send-keys -t t -l "Typed Key 43"
 tm send-keys -t t Enter
 wait_for "status=2"
 shows "krypsafe: the two keys typed differ: nothing done" || fail "no line saying the keys differ"
-only_files "$tmp/work" small.txt SMALL.~00 big.bin
+only_files "$tmp/work" small.txt SMALL.~00
 
-# ---- 2. The progress line, then gone.
-run "$krypsafe encrypt -l 3 --key-file $tmp/key big.bin"
+# ---- 2. The progress line, then gone; the name escaped.
+run "(cd ../odd && $krypsafe encrypt -l 3 --key-file $tmp/key big*)"
 wait_for "MB/s"
-shows "big.bin [" || fail "the progress line does not name the file"
+shows "$odd [" || fail "the progress line does not name the file, escaped"
+[ "$(pane '#{pane_title}')" != owned ] || fail "the file's name set the terminal's title"
+tm capture-pane -e -p -t t | grep -qF "$(printf '\033[41m')" && fail "the file's name set the terminal's colours"
 wait_for "status=0"
-shows "big.bin -> BIG.~00" || fail "no line for the file encrypted"
+shows "$odd -> BIG" || fail "no line for the file encrypted"
 shows "MB/s" && fail "the progress line stayed on the screen"
-rm -f "$tmp/work/BIG.~00"
+rm -f "$tmp/odd/"*.~00
 
 # ---- 3. SIGTERM at the question: the terminal echoes again.
 run "$krypsafe decrypt SMALL.~00"
@@ -73,7 +79,7 @@ wait_for "status=143"
 tm send-keys -t t "echo back-\$((40 + 2))" Enter
 wait_for "back-42"
 wait_for 'sh$ echo back-$((40 + 2))'
-only_files "$tmp/work" small.txt SMALL.~00 big.bin
+only_files "$tmp/work" small.txt SMALL.~00
 
 # ---- 4. No binary data on the terminal.
 run "$krypsafe decrypt --stdout --key-file $tmp/key SMALL.~00"

@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
+#include "common/shown_text.hpp"
 #include "platform/term_colour.hpp"
 #include "platform/term_cp437.hpp"
 
 namespace krf {
 namespace {
 
+// The terminal is only ever sent these glyphs for the cells: none is a
+// control or bidirectional character, which the rule for outside text
+// would escape (it leaves them as they are, the backslash aside).
 TEST(Cp437, EveryCodeHasItsOwnGlyph) {
   std::set<char32_t> seen;
   for (int c = 1; c < 256; ++c) {
     const char32_t u = cp437_to_unicode(uint8_t(c));
-    EXPECT_TRUE(u >= 0x20 && u != 0x7F) << "code " << c << " shows as a control character";
+    const std::string glyph = cp437_to_utf8(std::string(1, char(c)));
+    if (c != '\\') {
+      EXPECT_EQ(shown(glyph), glyph) << "code " << c << " shows as a control or bidirectional character";
+    }
     seen.insert(u);
   }
   EXPECT_EQ(seen.size(), 255u) << "two codes share a glyph";

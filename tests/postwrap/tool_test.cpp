@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,27 @@ class PostwrapTool : public ::testing::Test {
     return end.signal ? 128 + end.signal : end.status;
   }
 
+  // The program has just decoded `text` from the file `source` into out.bin
+  // with the outcome `program`: the decoder in memory, on the same bytes,
+  // says the same, with the same status, and gives the bytes left in
+  // out.bin (none when no file was left).
+  void expect_same_in_memory(const std::string& text, const std::string& source, const Outcome& program) const {
+    char* said = nullptr;
+    size_t said_size = 0;
+    std::FILE* out = open_memstream(&said, &said_size);
+    ASSERT_NE(out, nullptr);
+    std::vector<uint8_t> decoded;
+    const int status = postwrap_decode_text(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                            source.c_str(), "out.bin", decoded, out);
+    std::fclose(out);
+    const std::string messages(said, said_size);
+    std::free(said);
+    EXPECT_EQ(status, program.status);
+    EXPECT_EQ(kBanner + messages, program.out);
+    const std::string kept = fs::exists(path("out.bin")) ? get("out.bin") : "";
+    EXPECT_TRUE(std::string(decoded.begin(), decoded.end()) == kept);
+  }
+
   test::TempDir tmp_{"postwrap-test"};
   const std::string root_ = tmp_.root(), dir_ = root_ + "/work";
 };
@@ -265,6 +287,32 @@ TEST_F(PostwrapTool, RefusesHostileStoredNamesAndWritesNothing) {
   EXPECT_EQ(get("payload.bin"), "payload");
 }
 
+// Names that would work the terminal -- the arguments, a name stored in the
+// text -- come out in the messages with their control and bidirectional
+// characters escaped.  A stored name that is a plain file name still names
+// the output, byte for byte.
+TEST_F(PostwrapTool, MessagesShowHostileNamesEscaped) {
+  const std::string title = "t\x1B]2;owned\x07\x9B.txt";  // sets the title; not UTF-8
+  put(title, "payload");
+  const Outcome e = run({"E", title, "mail\x1B[2J.txt"});
+  ASSERT_EQ(e.status, 1) << e.out;
+  EXPECT_EQ(e.out, kBanner + "\n\n Source: t\\x1B]2;owned\\x07\\x9B.txt (7 bytes)\n Destination: mail\\x1B[2J.txt" +
+                       "\n Length of email file (mail\\x1B[2J.txt) is 132 bytes.\n\n");
+
+  const std::string reversed = "o\xE2\x80\xAEtxt.exe";  // shows as "oexe.txt"
+  put("reversed.txt", make_text(reversed, "payload"));
+  const Outcome d = run({"D", "reversed.txt"});
+  ASSERT_EQ(d.status, 1) << d.out;
+  EXPECT_EQ(d.out, kBanner + "\n\n Source: reversed.txt (132 bytes)\n Destination: o\\u202Etxt.exe (7 bytes)\n\n");
+  EXPECT_EQ(get(reversed), "payload");
+
+  put("c1.txt", make_text("csi\xC2\x9B" "2J\x1B", "payload"));
+  const Outcome refused = run({"D", "c1.txt"});
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_EQ(refused.out, kBanner + "Stored file name \"csi\\u009B2J\\x1B\" is not a plain file name!\n"
+                                   "Can't continue!  Give a destination file name.\n");
+}
+
 // ---------------------------------------------------------- damaged text
 
 // Damaged lines fail the run, each reported, but the file is still written
@@ -287,6 +335,7 @@ TEST_F(PostwrapTool, DamagedLinesAreReportedAndTheFileIsKeptWhole) {
   EXPECT_EQ(d.status, 0);
   EXPECT_EQ(d.out, kBanner + "\n\n Source: mail.txt (264 bytes)\n Destination: out.bin (100 bytes)" +
                        expected_reports[0] + expected_reports[1] + "\n\n");
+  expect_same_in_memory(text, "mail.txt", d);
   std::string out = get("out.bin");
   ASSERT_EQ(out.size(), data.size());
   EXPECT_TRUE(out.substr(45, 45) == data.substr(45, 45));
@@ -353,6 +402,7 @@ TEST_F(PostwrapTool, DamagedShortReorderedAndForeignTexts) {
     Outcome d = run({"D", "mail.txt", "out.bin"});
     EXPECT_EQ(d.status, 0);
     EXPECT_NE(d.out.find(c.message), std::string::npos) << d.out;
+    expect_same_in_memory(c.text, "mail.txt", d);
     if (c.kept) {
       EXPECT_TRUE(get("out.bin") == *c.kept);
       expect_only({"mail.txt", "out.bin"});
@@ -409,6 +459,7 @@ TEST_F(PostwrapTool, WholeFileCheckCatchesLinesInTheWrongPlace) {
     Outcome d = run({"D", "in.txt", "out.bin"});
     EXPECT_EQ(d.status, c.status) << d.out;
     EXPECT_EQ(d.out.find(failed) != std::string::npos, c.status == 0 && c.kept.has_value()) << d.out;
+    expect_same_in_memory(c.text, "in.txt", d);
     if (c.kept) {
       EXPECT_TRUE(get("out.bin") == *c.kept);
       expect_only({"abc", "abc.txt", "src.bin", "mail.txt", "in.txt", "out.bin"});
@@ -441,6 +492,7 @@ TEST_F(PostwrapTool, TextVariantsMailLeavesBehindStillDecode) {
     Outcome d = run({"D", "mail.txt", "out.bin"});
     EXPECT_EQ(d.status, 1) << d.out;
     EXPECT_TRUE(get("out.bin") == data);
+    expect_same_in_memory(c.text, "mail.txt", d);
     fs::remove(path("out.bin"));
   }
 }
