@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/shown_text.hpp"
 #include "common/version.hpp"
 #include "config/config_file.hpp"
 #include "ui/key_input.hpp"
@@ -49,7 +50,7 @@ bool take_macro_switch(const char* value) {
 
 void report_invalid(const char* arg) {
   std::fputs("\n\n INVALID COMMAND SWITCH: ", stdout);
-  std::fputs(arg, stdout);
+  std::fputs(shown(arg).c_str(), stdout);  // escaped: it is outside text
   std::fputs("\n Valid switches are:  /c=configuration file  (ex: krf /c=krf.cnf)", stdout);
   std::fputs("\n                      /m=macro file  (ex: krf /m=krf.mac)", stdout);
   std::fputs("\n Press any key to continue...", stdout);

@@ -70,6 +70,13 @@ TEST(Switches, InvalidSwitchMessage) {
             "\n Valid switches are:  /c=configuration file  (ex: krf /c=krf.cnf)"
             "\n                      /m=macro file  (ex: krf /m=krf.mac)"
             "\n Press any key to continue...");
+
+  // An argument that would drive the terminal is shown escaped.
+  const char* hostile[] = {"krf", "-\x1b]2;owned\x07\xe2\x80\xae"};
+  testing::internal::CaptureStdout();
+  parse_switches(2, hostile);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("INVALID COMMAND SWITCH: -\\x1B]2;owned\\x07\\u202E\n"),
+            std::string::npos);
 }
 
 TEST(StartupChecks, DosVersion) {
