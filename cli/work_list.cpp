@@ -7,14 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/posix_file.hpp"
+
 namespace krf::cli {
 
 namespace {
-
-std::string join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
 
 // A path without the slashes at its end ("/" stays "/").
 std::string trimmed(std::string p) {
@@ -118,18 +115,18 @@ class Collector {
     std::sort(names.begin(), names.end());
     const bool encrypting = o_.command == Command::encrypt;
     for (const std::string& n : names) {
-      const std::string path = join(dir, n);
+      const std::string path = host_join(dir, n);
       struct stat st;
       if (::lstat(path.c_str(), &st) != 0) {
         problem(path, no_file(errno));
       } else if (S_ISDIR(st.st_mode)) {
-        walk(path, rel.empty() ? n : join(rel, n));
+        walk(path, rel.empty() ? n : host_join(rel, n));
       } else if (S_ISLNK(st.st_mode)) {
         skipped(path, "a symbolic link: skipped");
       } else if (!S_ISREG(st.st_mode)) {
         skipped(path, "not a regular file: skipped");
       } else if (encrypting || encrypted_file_name(n)) {
-        const std::string out = o_.out_dir.empty() ? "" : rel.empty() ? o_.out_dir : join(o_.out_dir, rel);
+        const std::string out = o_.out_dir.empty() ? "" : rel.empty() ? o_.out_dir : host_join(o_.out_dir, rel);
         file(path, st, false, out, o_.out_dir.empty() ? "" : rel);
       }
     }
@@ -149,7 +146,7 @@ bool encrypted_file_name(const std::string& name) {
 }
 
 std::string shown_join(const std::string& dir, const std::string& name) {
-  return dir == "." ? name : join(dir, name);
+  return dir == "." ? name : host_join(dir, name);
 }
 
 int make_out_dirs(const std::string& base, const std::string& out_rel) {
@@ -158,7 +155,7 @@ int make_out_dirs(const std::string& base, const std::string& out_rel) {
   while (from < out_rel.size()) {
     size_t slash = out_rel.find('/', from);
     if (slash == std::string::npos) slash = out_rel.size();
-    cur = join(cur, out_rel.substr(from, slash - from));
+    cur = host_join(cur, out_rel.substr(from, slash - from));
     from = slash + 1;
     if (::mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST) return errno;
     struct stat st;

@@ -1,5 +1,7 @@
 #include "common/file_names.hpp"
 
+#include "common/posix_file.hpp"
+
 #include <cstdint>
 
 namespace krf {
@@ -17,10 +19,9 @@ bool dos_name_char(char c) {
 }
 
 bool is_pending_temporary_name(std::string_view name) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
   const auto starts = [&](std::string_view with, size_t at) {
     for (size_t i = 0; i < with.size(); ++i)
-      if (lower(name[at + i]) != with[i]) return false;
+      if (ascii_lower(name[at + i]) != with[i]) return false;
     return true;
   };
   return name.size() >= 9 && starts(".krf-", 0) && starts(".tmp", name.size() - 4);

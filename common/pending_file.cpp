@@ -19,6 +19,7 @@
 
 #include "common/file_names.hpp"
 #include "common/io_faults.hpp"
+#include "common/posix_file.hpp"
 #include "common/host_identity.hpp"
 
 namespace krf {
@@ -60,18 +61,6 @@ void release_slot(int& slot) {
 
 std::atomic<bool> hidden_names_only{false};
 
-// ---- host paths -----------------------------------------------------------
-
-std::string parent_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string child_of(const std::string& dir, const char* name) {
-  return dir == "/" ? "/" + std::string(name) : dir + "/" + name;
-}
-
 // A fresh hidden name in dir, registered for the signal handlers before
 // anything exists under it.
 void new_hidden_name(const std::string& dir, std::string& path, int& slot) {
@@ -79,7 +68,7 @@ void new_hidden_name(const std::string& dir, std::string& path, int& slot) {
   static thread_local std::mt19937 rng{std::random_device{}()};
   char name[64];
   std::snprintf(name, sizeof name, ".krf-%ld-%u-%08x.tmp", long(::getpid()), serial.fetch_add(1), unsigned(rng()));
-  path = child_of(dir, name);
+  path = host_join(dir, name);
   slot = register_name(path);
 }
 
@@ -130,7 +119,7 @@ int rename_no_replace(const char* from, const char* to) {
 // The hidden-name form of commit's naming step for an unnamed file that
 // replaces an old one: linked under a hidden name, then renamed over it.
 int link_unnamed_over(PendingFile& f) {
-  const std::string dir = parent_of(f.dest);
+  const std::string dir = host_parent(f.dest);
   for (int attempt = 0; attempt < 16; ++attempt) {
     new_hidden_name(dir, f.temp, f.slot);
     const int e = link_unnamed(f.fd, f.temp);
@@ -157,7 +146,7 @@ PendingFile::~PendingFile() { pending_discard(*this); }
 int pending_begin(PendingFile& f, const std::string& dest, bool replace_agreed) {
   pending_discard(f);
   if (dest.empty() || dest.back() == '/') return ENOENT;
-  pending_remove_stale(parent_of(dest));  // what killed runs left there goes first
+  pending_remove_stale(host_parent(dest));  // what killed runs left there goes first
   mode_t keep_mode = 0;  // 0: the usual mode of a new file
   struct stat st;
   if (::lstat(dest.c_str(), &st) == 0) {
@@ -175,7 +164,7 @@ int pending_begin(PendingFile& f, const std::string& dest, bool replace_agreed) 
   }
   f.dest = dest;
   f.replace = replace_agreed;
-  const std::string dir = parent_of(dest);
+  const std::string dir = host_parent(dest);
 
   if (!hidden_names_only.load() && ::access("/proc/self/fd", X_OK) == 0) {
     f.fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -262,7 +251,7 @@ int pending_commit(PendingFile& f, const std::function<std::string()>& next_name
     return e;
   }
   f.committed = f.dest;
-  sync_directory(parent_of(f.dest));
+  sync_directory(host_parent(f.dest));
   f.dest.clear();
   return 0;
 }
@@ -331,7 +320,7 @@ int pending_remove_stale(const std::string& dir) {
   return removed;
 }
 
-int pending_remove_stale_beside(const std::string& dest) { return pending_remove_stale(parent_of(dest)); }
+int pending_remove_stale_beside(const std::string& dest) { return pending_remove_stale(host_parent(dest)); }
 
 mode_t current_umask() {
   // /proc tells without the window in which umask() itself would change it

@@ -1,5 +1,7 @@
 #include "engine/engine.hpp"
 
+#include "common/posix_file.hpp"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -206,7 +208,7 @@ std::string output_taken(const char* dos_path) {
   const std::string existing = existing_name(dir, name);
   if (existing.empty()) return "";
   struct stat st;
-  return ::stat(host_path_join(dir, existing).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? existing : "";
+  return ::stat(host_join(dir, existing).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? existing : "";
 }
 
 // The question about an existing output, in its window; the user may agree
@@ -503,7 +505,7 @@ int run_file_operation() {
     struct stat a, b;
     if (std::strcmp(source, dest) == 0 ||
         (!taken.empty() && ::stat(rq.source_path.c_str(), &a) == 0 &&
-         ::stat(host_path_join(rq.out_dir, taken).c_str(), &b) == 0 && identity_of(a) == identity_of(b))) {
+         ::stat(host_join(rq.out_dir, taken).c_str(), &b) == 0 && identity_of(a) == identity_of(b))) {
       identical_names_box(source);
       return 0;
     }

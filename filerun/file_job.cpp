@@ -1,6 +1,5 @@
 #include "filerun/file_job.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "common/file_io.hpp"
 #include "common/file_names.hpp"
 #include "common/pending_file.hpp"
+#include "common/posix_file.hpp"
 #include "common/secure_clear.hpp"
 #include "common/whole_check.hpp"
 #include "filerun/crew.hpp"
@@ -30,92 +30,6 @@ JobRequest::~JobRequest() { secure_clear(key, sizeof key); }
 void JobRequest::set_key(const char* k) {
   secure_clear(key, sizeof key);
   std::snprintf(key, sizeof key, "%s", k ? k : "");
-}
-
-std::string host_path_join(const std::string& host_dir, const std::string& name) {
-  std::string out = host_dir;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
-namespace {
-
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  return true;
-}
-
-SourceState state_of(const struct stat& st) {
-  SourceState s;
-  s.id = identity_of(st);
-  s.size = int64_t(st.st_size);
-  s.mtime_sec = int64_t(st.st_mtim.tv_sec);
-  s.mtime_nsec = int64_t(st.st_mtim.tv_nsec);
-  s.mode = uint16_t(st.st_mode & 07777);
-  s.known = true;
-  return s;
-}
-
-bool same_state(const SourceState& a, const SourceState& b) {
-  return a.id == b.id && a.size == b.size && a.mtime_sec == b.mtime_sec && a.mtime_nsec == b.mtime_nsec;
-}
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
-
-std::string existing_name(const std::string& host_dir, const std::string& name, bool ignoring_case) {
-  if (name.empty()) return "";
-  struct stat st;
-  if (::lstat(host_path_join(host_dir, name).c_str(), &st) == 0) return name;
-  if (!ignoring_case) return "";
-  DIR* d = ::opendir(host_dir.c_str());
-  if (!d) return "";
-  std::string best;
-  while (const dirent* de = ::readdir(d)) {
-    const std::string n = de->d_name;
-    if (equal_ignoring_case(n, name) && (best.empty() || n < best)) best = n;
-  }
-  ::closedir(d);
-  return best;
-}
-
-std::string unique_encrypted_name(const std::string& host_dir, const std::string& dos_name, std::string* last) {
-  const size_t base = std::min<size_t>(dos_name.find('.'), std::min<size_t>(dos_name.size(), 8));
-  if (last) last->clear();
-  if (base == 0) return "";
-  const std::string stem = dos_name.substr(0, base) + ".~";
-  auto free_name = [&](const std::string& name) {
-    if (last) *last = name;
-    return existing_name(host_dir, name).empty();
-  };
-  char tail[3];
-  for (int i = 0; i < 100; ++i) {
-    std::snprintf(tail, sizeof tail, "%02d", i);
-    if (free_name(stem + tail)) return stem + tail;
-  }
-  for (char a = 'A'; a <= 'Z'; ++a)
-    for (char b = 'A'; b <= 'Z'; ++b) {
-      const std::string name = stem + a + b;
-      if (free_name(name)) return name;
-    }
-  return "";
-}
-
-bool source_unchanged(const std::string& host_path, const SourceState& as_read) {
-  struct stat st;
-  if (!as_read.known || ::stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return same_state(state_of(st), as_read);
 }
 
 namespace {
@@ -365,7 +279,7 @@ class Job {
     return false;
   }
 
-  int source_fd() const { return rq_.source_fd >= 0 ? rq_.source_fd : src_.fd; }
+  int source_fd() const { return rq_.source_fd >= 0 ? rq_.source_fd : src_.get(); }
   int output_fd() const { return rq_.check_only ? -1 : rq_.out_fd >= 0 ? rq_.out_fd : out_.fd; }
 
   // The source opens, is still the file chosen, has bytes, and there is a
@@ -373,23 +287,21 @@ class Job {
   bool open_source() {
     plan_.source_path = rq_.source_path;
     if (rq_.source_fd < 0) {
-      // Never blocks on a FIFO: what is not a regular file is not a source.
-      src_.fd = ::open(rq_.source_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-      if (src_.fd < 0) {
-        const int e = errno;
-        return fail(e == ENOENT || e == ENOTDIR || e == ELOOP ? JobFailure::source_missing
-                                                               : JobFailure::source_unopened,
-                    rq_.source_path, e);
+      // Never blocks on a FIFO: what is not a regular file is not a source;
+      // a file that is no longer the one chosen is not there any more.
+      RegularFile f;
+      switch (open_regular_file(rq_.source_path, O_RDONLY, f, rq_.expect)) {
+        case OpenRegular::ok: break;
+        case OpenRegular::failed:
+          return fail(f.err == ENOENT || f.err == ENOTDIR || f.err == ELOOP ? JobFailure::source_missing
+                                                                           : JobFailure::source_unopened,
+                      rq_.source_path, f.err);
+        case OpenRegular::not_regular:
+          return fail(rq_.expect.known() ? JobFailure::source_missing : JobFailure::source_unopened, rq_.source_path);
+        case OpenRegular::not_chosen: return fail(JobFailure::source_missing, rq_.source_path);
       }
-      struct stat st;
-      if (::fstat(src_.fd, &st) != 0) return fail(JobFailure::source_unopened, rq_.source_path, errno);
-      // What is not a regular file is no source; a file that is no longer
-      // the one chosen is not there any more.
-      if (!S_ISREG(st.st_mode))
-        return fail(rq_.expect.known() ? JobFailure::source_missing : JobFailure::source_unopened, rq_.source_path);
-      if (rq_.expect.known() && !(identity_of(st) == rq_.expect))
-        return fail(JobFailure::source_missing, rq_.source_path);
-      ::fcntl(src_.fd, F_SETFL, ::fcntl(src_.fd, F_GETFL) & ~O_NONBLOCK);
+      src_ = std::move(f.fd);
+      const struct stat& st = f.st;
       result_.source = state_of(st);
       if (st.st_size <= 0) return fail(JobFailure::source_empty, rq_.source_path);
       counted_ = uint64_t(st.st_size);
@@ -473,7 +385,7 @@ class Job {
       out.existing = existing_name(out.dir, out.name, !rq_.exact_output_name && !out.named_by_file);
       if (out.existing.empty()) break;
       struct stat st;
-      const std::string path = host_path_join(out.dir, out.existing);
+      const std::string path = host_join(out.dir, out.existing);
       // Something that is not a regular file keeps its name: never asked
       // about, never written over.
       if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
@@ -491,7 +403,7 @@ class Job {
       // A name the user typed is not the one the file keeps.
       if (out.dir + '/' + out.name != before) out.named_by_file = false;
     }
-    const std::string dest = host_path_join(out.dir, replace ? out.existing : out.name);
+    const std::string dest = host_join(out.dir, replace ? out.existing : out.name);
     if (const int e = pending_begin(out_, dest, replace)) return fail(JobFailure::no_output, dest, e);
     plan_.output_path = dest;
     plan_.output_name = replace ? out.existing : out.name;
@@ -602,7 +514,7 @@ class Job {
     if (rq_.next_free_name)
       next_name = [this] {
         const std::string name = next_free(rq_.out_dir);
-        return name.empty() ? std::string() : host_path_join(rq_.out_dir, name);
+        return name.empty() ? std::string() : host_join(rq_.out_dir, name);
       };
     if (const int e = pending_commit(out_, next_name))
       return e == EEXIST ? fail(JobFailure::name_taken, plan_.output_path)

@@ -19,20 +19,11 @@
 #include "cipher/header_extension.hpp"
 #include "common/dos_time.hpp"
 #include "common/host_identity.hpp"
+#include "filerun/host_names.hpp"
 
 namespace krf {
 
 struct CrewTimes;  // filerun/crew.hpp
-
-// A source as the run found it when it opened it.
-struct SourceState {
-  HostIdentity id;
-  int64_t size = 0;
-  int64_t mtime_sec = 0;
-  int64_t mtime_nsec = 0;
-  uint16_t mode = 0;      // permission bits
-  bool known = false;     // a file (not a stream) was opened
-};
 
 enum class JobFailure : uint8_t {
   none,
@@ -198,27 +189,5 @@ struct JobTuning {
   CrewTimes* times = nullptr;  // given: what each thread did with the body's blocks is added to it
 };
 extern JobTuning job_tuning;
-
-// ---- names on the host ----------------------------------------------------
-
-// The entry of host_dir whose name equals `name` ignoring ASCII case, as DOS
-// would find it: the exact name first, else the first in byte order.  Any
-// kind of entry counts (a directory or a broken link holds its name).  ""
-// when there is none.  With ignoring_case false, only the exact name counts.
-std::string existing_name(const std::string& host_dir, const std::string& name, bool ignoring_case = true);
-
-// The first free name SOURCEBASE.~00 .. .~99, then .~AA .. .~ZZ, in
-// host_dir, where SOURCEBASE is dos_name up to its first period, at most 8
-// characters.  "" when every name is taken or dos_name has no base; *last,
-// when given, gets the last name tried.
-std::string unique_encrypted_name(const std::string& host_dir, const std::string& dos_name,
-                                  std::string* last = nullptr);
-
-// host_dir + "/" + name, without doubling the slash.
-std::string host_path_join(const std::string& host_dir, const std::string& name);
-
-// Whether the file at host path is still the one a run read: same identity,
-// length and time, a regular file.
-bool source_unchanged(const std::string& host_path, const SourceState& as_read);
 
 }  // namespace krf

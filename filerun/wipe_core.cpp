@@ -12,6 +12,7 @@
 
 #include "common/file_io.hpp"
 #include "common/io_faults.hpp"
+#include "common/posix_file.hpp"
 #include "platform/dos_attrib.hpp"
 #include "platform/dos_find.hpp"
 
@@ -57,26 +58,15 @@ WipeRefusal wipe_open(const std::string& host_path, const HostIdentity& expect, 
   if (host_path.empty() || ::lstat(host_path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
       (expect.known() && !(identity_of(named) == expect)) || read_only(named))
     return WipeRefusal::missing;
-  const int fd = ::open(host_path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return WipeRefusal::missing;
-  struct stat opened;
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(identity_of(opened) == identity_of(named))) {
-    ::close(fd);
+  RegularFile f;
+  if (open_regular_file(host_path, O_RDWR | O_NOFOLLOW, f, identity_of(named)) != OpenRegular::ok)
     return WipeRefusal::missing;
-  }
-  if (opened.st_nlink > 1) {
-    ::close(fd);
-    return WipeRefusal::linked;
-  }
-  if (as_read && !source_unchanged(host_path, *as_read)) {
-    ::close(fd);
-    return WipeRefusal::changed;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (f.st.st_nlink > 1) return WipeRefusal::linked;
+  if (as_read && !source_unchanged(host_path, *as_read)) return WipeRefusal::changed;
   target.host_path = host_path;
-  target.id = identity_of(opened);
-  target.fd = fd;
-  target.length = int64_t(opened.st_size);
+  target.id = identity_of(f.st);
+  target.length = int64_t(f.st.st_size);
+  target.fd = f.fd.release();
   return WipeRefusal::none;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/posix_file.hpp"
 #include "platform/dos_attrib.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/dos_find.hpp"
@@ -66,14 +67,14 @@ DosErr dos_open_chosen(const ChosenFile& f, DosFile& file, bool update) {
   struct stat st;
   if (!still_there(f, st)) return DosErr::file_not_found;
   if (update && (dos_attrib_of(st, false) & kDosAttrReadOnly)) return DosErr::access_denied;
-  const int fd = ::open(f.host_path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return dos_error_from_errno(errno);
-  DosFile opened(fd);
-  if (::fstat(fd, &st) != 0) return dos_error_from_errno(errno);
-  if (!S_ISREG(st.st_mode) || !(identity_of(st) == f.id)) return DosErr::file_not_found;
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  file = std::move(opened);
+  RegularFile opened;
+  switch (open_regular_file(f.host_path, update ? O_RDWR : O_RDONLY, opened, f.id)) {
+    case OpenRegular::ok: break;
+    case OpenRegular::failed: return dos_error_from_errno(opened.err);
+    case OpenRegular::not_regular:
+    case OpenRegular::not_chosen: return DosErr::file_not_found;
+  }
+  file = DosFile(opened.fd.release());
   return DosErr::ok;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "common/posix_file.hpp"
 #include "platform/dos_attrib.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/dos_find.hpp"
@@ -36,15 +37,14 @@ bool read_only(const struct stat& st) { return (dos_attrib_of(st, false) & kDosA
 // Opens a host path that should be a regular file, without blocking on a
 // FIFO or a device, and checks what was opened.
 DosErr open_regular(const std::string& host, int flags, DosFile& file) {
-  const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return dos_error_from_errno(errno);
-  DosFile opened(fd);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return dos_error_from_errno(errno);
-  if (!S_ISREG(st.st_mode)) return DosErr::access_denied;
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  file = std::move(opened);
+  RegularFile opened;
+  switch (open_regular_file(host, flags, opened)) {
+    case OpenRegular::ok: break;
+    case OpenRegular::failed: return dos_error_from_errno(opened.err);
+    case OpenRegular::not_regular:
+    case OpenRegular::not_chosen: return DosErr::access_denied;
+  }
+  file = DosFile(opened.fd.release());
   return DosErr::ok;
 }
 

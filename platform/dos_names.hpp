@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/file_names.hpp"  // dos_name_char
+#include "common/posix_file.hpp"  // ascii_upper
 
 namespace krf {
 
@@ -29,7 +30,7 @@ inline constexpr const char* kPathCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef
 inline constexpr const char* kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~@";
 
 // 'a'..'z' to 'A'..'Z'; every other byte unchanged.
-inline char dos_upcase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char dos_upcase(char c) { return ascii_upper(c); }
 std::string dos_upcase(std::string_view s);
 
 // A valid 8.3 name: one to eight name characters, then optionally a period

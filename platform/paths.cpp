@@ -1,5 +1,7 @@
 #include "platform/paths.hpp"
 
+#include "common/posix_file.hpp"
+
 #include <cstring>
 
 namespace krf {
@@ -95,8 +97,7 @@ void trim_spaces(char* s) {
 }
 
 void upcase_ascii(char* s) {
-  for (; *s; ++s)
-    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 32);
+  for (; *s; ++s) *s = ascii_upper(*s);
 }
 
 }  // namespace krf

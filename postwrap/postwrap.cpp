@@ -25,6 +25,7 @@
 #include "common/file_io.hpp"
 #include "common/file_names.hpp"
 #include "common/pending_file.hpp"
+#include "common/posix_file.hpp"
 #include "common/shown_text.hpp"
 #include "common/whole_check.hpp"
 #include "postwrap/armour.hpp"
@@ -102,39 +103,21 @@ void say_not_armour(Out& o, const char* s) {
 
 // ------------------------------------------------------------------- files
 
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
 // A source is only ever a regular file.  Opening without blocking keeps a
 // FIFO from hanging the program before it is seen for what it is.
 struct Source {
-  Fd file;
+  krf::Fd file;
   uint64_t size = 0;
   time_t mtime = 0;
 };
 
 bool open_source(const char* path, Source& s) {
-  s.file.fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (s.file.fd < 0) return false;
-  struct stat st {};
-  if (::fstat(s.file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    s.file.reset();
-    return false;
-  }
-  int fl = ::fcntl(s.file.fd, F_GETFL);
-  if (fl >= 0) ::fcntl(s.file.fd, F_SETFL, fl & ~O_NONBLOCK);
-  ::posix_fadvise(s.file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  s.size = static_cast<uint64_t>(st.st_size);
-  s.mtime = st.st_mtime;
+  krf::RegularFile f;
+  if (krf::open_regular_file(path, O_RDONLY, f) != krf::OpenRegular::ok) return false;
+  s.file = std::move(f.fd);
+  ::posix_fadvise(s.file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  s.size = static_cast<uint64_t>(f.st.st_size);
+  s.mtime = f.st.st_mtime;
   return true;
 }
 
@@ -507,7 +490,7 @@ int encode(Out& o, const char* s, const char* t) {
   for (int cur = 0; left > 0 && dst.ok(); cur ^= 1) {
     want = left < block_bytes ? static_cast<size_t>(left) : block_bytes;
     block = in[cur].get();  // free: handing the check the block after it waited for it
-    const int64_t got = read_full(src.file.fd, in[cur].get(), want);
+    const int64_t got = read_full(src.file.get(), in[cur].get(), want);
     if (got != static_cast<int64_t>(want)) {
       say_read_error(o, s);
       return 0;
@@ -641,7 +624,7 @@ int decode(Out& o, const char* s, const char* t) {
   // Text lines have at least 64 characters and the line end.
   Output dst(block_lines_for(src.size / (kLineChars + 1) + 1) * kBytesPerLine);
   if (!create_output(o, dst, t)) return 0;
-  LineReader reader(src.file.fd, src.size);
+  LineReader reader(src.file.get(), src.size);
   ArmourHeader h;
   if (!read_header(o, reader, s, h)) return 0;
   say(o, "\n\n Source: %s (%llu bytes)", shown(s).c_str(), ull(src.size));
@@ -672,7 +655,7 @@ int decode_to_stored_name(Out& o, const char* s) {
       say(o, "\n\n Can't continue!.\n");
       return 0;
     }
-    LineReader reader(src.file.fd, src.size);
+    LineReader reader(src.file.get(), src.size);
     if (!read_header(o, reader, s, h)) return 0;
   }
   if (!stored_name_usable(o, h)) return 0;

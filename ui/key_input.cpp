@@ -1,5 +1,7 @@
 #include "ui/key_input.hpp"
 
+#include "common/posix_file.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +40,7 @@ uint8_t wide_box_text() { return make_attr(ui_look.alternate_background, ui_look
 
 bool is_shift_f(KeyCode k) { return k >= key_shift_f(1) && k <= key_shift_f(10); }
 
-KeyCode upcase(KeyCode k) { return k >= 'a' && k <= 'z' ? KeyCode(k - 'a' + 'A') : k; }
+KeyCode upcase(KeyCode k) { return k >= 'a' && k <= 'z' ? KeyCode(ascii_upper(char(k))) : k; }
 
 bool queue_empty() { return macro_state.read_index >= macro_state.write_index; }
 

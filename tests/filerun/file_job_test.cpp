@@ -680,8 +680,12 @@ TEST_F(FileJobTest, StoredNamesNeverChooseWhichFileIsReplaced) {
     rq.batch_sources = &reads;
     const JobResult r = run_file_job(rq, face);
     EXPECT_EQ(r.ok(), c.expect == Expect::written);
-    if (c.expect == Expect::written) EXPECT_EQ(slurp("out/" + c.written), data);
-    if (!c.existing.empty() && c.existing != c.written) EXPECT_EQ(slurp("out/" + c.existing), "the user's own");
+    if (c.expect == Expect::written) {
+      EXPECT_EQ(slurp("out/" + c.written), data);
+    }
+    if (!c.existing.empty() && c.existing != c.written) {
+      EXPECT_EQ(slurp("out/" + c.existing), "the user's own");
+    }
     ASSERT_EQ(face.outputs_asked.empty(), !c.asked);
     if (c.asked) {
       EXPECT_EQ(face.outputs_asked[0].hidden_name, c.hidden);
