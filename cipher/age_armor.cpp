@@ -130,7 +130,9 @@ bool ArmorDecoder::write(const uint8_t* in, size_t n, std::vector<uint8_t>& out)
           continue;
         }
         // A line holds at most 64 columns and the CR of a CRLF.
-        if (line_n_ == sizeof line_) return fail("an armor line longer than 64 columns");
+        if (line_n_ == sizeof line_)
+          return fail(state_ == State::begin_line ? "the armor does not begin with its BEGIN line"
+                                                  : "an armor line longer than 64 columns");
         line_[line_n_++] = char(c);
         continue;
       case State::trailing:

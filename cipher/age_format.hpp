@@ -9,6 +9,27 @@
 //   age_armor    the ASCII armor
 // All of it is pure (no files, no screen); the cryptography is OpenSSL's
 // libcrypto.  Every secret below wipes itself when it goes.
+//
+// Reading a file:
+//   1. looks_like_age / looks_armored on its first bytes; armored input goes
+//      through an ArmorDecoder first, and its finish() must be true before
+//      the output counts as whole.
+//   2. parse_header on the bytes so far, reading more while it says
+//      need_more (at the end of the input that is a truncated header).
+//   3. describe_header: what to ask for (a passphrase only for an scrypt
+//      stanza, and none when its work factor is over kScryptMaxWorkFactor).
+//   4. unwrap_file_key with the identities: the file key, the MAC checked.
+//   5. The 16-byte nonce right after the header (missing: the header is cut
+//      short), then derive_payload_key.
+//   6. The chunks: at their offsets (stream_layout, open_stream_chunk, one
+//      ChunkCipher per thread) or through a PayloadReader; plaintext is
+//      released in order, and the run is whole only when the final chunk
+//      was opened and nothing followed it.
+// Writing one: new_file_key; recipients_header or passphrase_header;
+// new_payload_nonce and derive_payload_key; the chunks through a
+// PayloadWriter, or sealed at their offsets (chunk i of plain_chunk_count
+// is flagged last when it is the last one); an ArmorEncoder around all of
+// it for armored output.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -177,8 +177,8 @@ bool wrap_scrypt(const FileKey& file_key, const SecretBytes& passphrase, unsigne
   return true;
 }
 
-bool passphrase_header(const FileKey& file_key, const SecretBytes& passphrase, unsigned work_factor,
-                       std::string& out) {
+bool passphrase_header(const FileKey& file_key, const SecretBytes& passphrase, std::string& out,
+                       unsigned work_factor) {
   out.clear();
   std::vector<Stanza> stanzas(1);
   return wrap_scrypt(file_key, passphrase, work_factor, stanzas[0]) && write_header(stanzas, file_key, out);

@@ -64,8 +64,8 @@ bool wrap_scrypt(const FileKey& file_key, const SecretBytes& passphrase, unsigne
 
 // Whole headers (text with its MAC) for a passphrase or for one or more
 // recipients.  false (out empty) when a stanza could not be made.
-bool passphrase_header(const FileKey& file_key, const SecretBytes& passphrase, unsigned work_factor,
-                       std::string& out);
+bool passphrase_header(const FileKey& file_key, const SecretBytes& passphrase, std::string& out,
+                       unsigned work_factor = kScryptWriteWorkFactor);
 bool recipients_header(const FileKey& file_key, const std::vector<X25519Recipient>& recipients, std::string& out);
 
 }  // namespace krf::age

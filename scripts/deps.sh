@@ -21,6 +21,7 @@ test_packages=(
   libbenchmark-dev                      # bench/
   openssl                               # the whole-file benchmark's peer (openssl enc)
   zlib1g-dev                            # the compressed age test vectors
+  age                                   # the age format's peer in its round-trip test
   ent                                   # the peer of the statistics benchmark
   tmux                                  # end-to-end tests in a real terminal
   clang libclang-rt-dev                 # fuzz targets (KRF_FUZZ)

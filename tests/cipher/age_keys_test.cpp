@@ -180,7 +180,7 @@ TEST(AgeWrap, PassphraseRightWrongAndTheWorkFactorRefusedBeforeAnyDerivation) {
   FileKey key;
   ASSERT_TRUE(new_file_key(key));
   std::string text;
-  ASSERT_TRUE(passphrase_header(key, SecretBytes(std::string_view("correct horse")), 10, text));
+  ASSERT_TRUE(passphrase_header(key, SecretBytes(std::string_view("correct horse")), text, 10));
   const Header h = parsed(text);
   const HeaderSummary sum = describe_header(h);
   EXPECT_EQ(sum.scrypt, 1u);
