@@ -2,20 +2,18 @@
 
 include(GoogleTest OPTIONAL RESULT_VARIABLE _krf_have_gtest_module)
 
-# The outside tools, each found once here: GoogleTest for the tests, Google
-# Benchmark for bench/, OpenSSL (DES, for the block cipher's peer test and
-# benchmark only: the programs never link it).
+# The outside tools, each found once here: OpenSSL 3's libcrypto for the age
+# format's cryptography (cipher/, so every program links it; the tests and
+# benchmarks also use its DES as the block cipher's peer), GoogleTest for the
+# tests, Google Benchmark for bench/, zlib for the tests that read the
+# compressed age test vectors.
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 if(KRF_TESTS)
   find_package(GTest REQUIRED)
+  find_package(ZLIB REQUIRED)
 endif()
 if(KRF_BENCH AND NOT KRF_FUZZ)
   find_package(benchmark REQUIRED)
-endif()
-if(KRF_TESTS OR KRF_BENCH)
-  find_package(OpenSSL)
-  if(NOT OPENSSL_FOUND)
-    message(STATUS "OpenSSL not found: the DES peer test and bench_crypto are not built")
-  endif()
 endif()
 
 # krf_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])

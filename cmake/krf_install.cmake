@@ -34,9 +34,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/pa
         DESTINATION ${_krf_doc_dir})
 
 # The package.  Its dependencies come from the libraries the programs
-# really load (dpkg-shlibdeps): the C and C++ runtimes, ncurses and libxxhash
-# (the whole-file check).  OpenSSL's DES is used only by tests and
-# benchmarks, which are not installed.  Its version is the programs' version.
+# really load (dpkg-shlibdeps): the C and C++ runtimes, ncurses, libxxhash
+# (the whole-file check) and OpenSSL's libcrypto (the age format).  Its
+# version is the programs' version.
 set(CPACK_PACKAGE_NAME krypsafe)
 set(CPACK_PACKAGE_VENDOR "Krypsafe")
 set(CPACK_PACKAGE_VERSION ${KRF_DEB_VERSION})

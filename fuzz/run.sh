@@ -31,6 +31,9 @@ all_targets=(
   "fuzz_help|help"
   "fuzz_help_viewer|help_viewer"
   "fuzz_macros|macros"
+  "fuzz_age_header|age_header"
+  "fuzz_age_armor|age_armor"
+  "fuzz_age_payload|age_payload"
 )
 targets=()
 for t in "${all_targets[@]}"; do

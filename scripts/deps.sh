@@ -8,17 +8,20 @@
 # whether anything is missing (no message, nothing installed).
 set -euo pipefail
 
-# Building and running krf and postwrap.
+# Building and running krf, postwrap and krypsafe.
 run_packages=(
   g++ cmake make pkg-config
   libncurses-dev                        # the terminal backend (ncursesw)
   libxxhash-dev                         # XXH3: the whole-file check of every program
+  libssl-dev                            # OpenSSL 3's libcrypto: the age format's cryptography
 )
 # The tests and the rest of the tree.
 test_packages=(
   libgtest-dev libgmock-dev googletest  # unit and screen tests
   libbenchmark-dev                      # bench/
-  libssl-dev openssl                    # DES: the block cipher's peer test and benchmarks
+  openssl                               # the whole-file benchmark's peer (openssl enc)
+  zlib1g-dev                            # the compressed age test vectors
+  age                                   # the age format's peer in its round-trip test
   ent                                   # the peer of the statistics benchmark
   tmux                                  # end-to-end tests in a real terminal
   clang libclang-rt-dev                 # fuzz targets (KRF_FUZZ)
