@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cli/text.hpp"
+#include "common/ending_signals.hpp"
 #include "common/file_names.hpp"
 #include "common/secret_memory.hpp"
 #include "common/secure_clear.hpp"
@@ -236,7 +237,8 @@ bool key_from_terminal(bool twice, CliKey& key, std::string& error) {
 
 void key_terminal_restore_now() {
   if (tty_echo_off && tty_fd >= 0) {
-    ::tcsetattr(tty_fd, TCSANOW, &tty_saved);
+    // What was typed of the key so far is dropped with the echo restored.
+    restore_terminal_dropping_input(tty_fd, tty_saved);
     tty_echo_off = 0;
     static const char nl = '\n';
     (void)!::write(tty_fd, &nl, 1);

@@ -33,7 +33,8 @@ bool key_from_fd(int fd, bool twice, CliKey& key, std::string& error);
 bool key_from_terminal(bool twice, CliKey& key, std::string& error);
 
 // For the signal handlers: gives the terminal its echo back when a question
-// for the key has it off.  Async-signal-safe.
+// for the key has it off, and drops what was typed of the key, so that the
+// shell never reads it.  Async-signal-safe.
 void key_terminal_restore_now();
 
 }  // namespace krf::cli

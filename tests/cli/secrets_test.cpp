@@ -2,8 +2,10 @@
 // - Ctrl+\ (SIGQUIT) with cores allowed, while it holds part of a key or a
 //   whole one in the middle of a run, leaves no core -- where a process that
 //   did not forbid cores leaves one, with what it had in memory;
-// - while it holds a key, no other process of its user may read its memory.
-// The built program is run as a child, on pipes.
+// - while it holds a key, no other process of its user may read its memory;
+// - SIGTERM at the key question on a terminal leaves nothing typed of the key
+//   for the terminal's next reader (the shell, and its history).
+// The built program is run as a child, on pipes and on a pseudo-terminal.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -256,6 +258,59 @@ TEST_F(KrypsafeSecrets, WhileItHoldsAKeyItsUserCannotReadItsMemory) {
   wait_ended(pid);
   ::close(key_pipe[0]);
   ::close(key_pipe[1]);
+}
+
+// krypsafe on a pseudo-terminal of its own, asking for the key: half a key
+// is typed (no Enter) once the echo is off, then SIGTERM.  The terminal then
+// echoes again, and a program reading it next gets only what is typed after.
+TEST_F(KrypsafeSecrets, SigtermAtTheKeyQuestionLeavesNothingTypedForTheShell) {
+  std::ofstream(path("small.txt")) << "a small file to encrypt\n";
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  struct termios shell_modes {};
+  ASSERT_EQ(::tcgetattr(slave, &shell_modes), 0);
+
+  test::ChildSetup c;
+  c.cwd = dir_;
+  c.new_session = true;
+  c.fds = {test::ChildFd::dup(0, slave), test::ChildFd::dup(1, slave), test::ChildFd::dup(2, slave)};
+  c.before = [] { ::ioctl(0, TIOCSCTTY, 0); };  // the controlling terminal: /dev/tty
+  c.alarm = 120;
+  const pid_t pid = test::spawn_program(c, KRYPSAFE_EXE, {"krypsafe", "encrypt", "small.txt"});
+  ASSERT_GT(pid, 0);
+
+  std::string shown;
+  const bool asked = wait_until([&] {
+    struct pollfd p {master, POLLIN, 0};
+    char buf[256];
+    if (::poll(&p, 1, 0) == 1) {
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) shown.append(buf, size_t(n));
+    }
+    return shown.find("Key (5 to 40 characters): ") != std::string::npos;
+  });
+  ASSERT_TRUE(asked) << "no question on the terminal: " << shown;
+  ASSERT_TRUE(wait_until([&] {
+    struct termios now {};
+    return ::tcgetattr(slave, &now) == 0 && !(now.c_lflag & ECHO);
+  })) << "the echo never went off";
+  ASSERT_EQ(::write(master, "Half Typed", 10), 10);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(wait_ended(pid).signal, SIGTERM);
+
+  struct termios now {};
+  ASSERT_EQ(::tcgetattr(slave, &now), 0);
+  EXPECT_EQ(now.c_lflag, shell_modes.c_lflag) << "the terminal's modes were not given back";
+  ASSERT_EQ(::write(master, "echo next\n", 10), 10);
+  struct pollfd p {slave, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 60000), 1);
+  char line[128] = {};
+  const ssize_t n = ::read(slave, line, sizeof line - 1);
+  EXPECT_EQ(std::string(line, n > 0 ? size_t(n) : 0), "echo next\n") << "the next reader got what was typed of the key";
+  ::close(slave);
+  ::close(master);
 }
 
 }  // namespace
