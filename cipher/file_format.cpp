@@ -7,6 +7,7 @@
 #include "common/bytes.hpp"
 #include "common/crc16.hpp"
 #include "common/file_names.hpp"
+#include "common/secret_memory.hpp"
 #include "common/secure_clear.hpp"
 
 namespace krf {
@@ -29,16 +30,21 @@ void derive_common(const char* key, size_t m, DerivedKey& out) {
   out.key_string[m] = '\0';
 }
 
+// The header key and its schedule, in secret pages.
+struct HeaderKey {
+  DerivedKey derived;
+  KeyContext context;
+};
+
 void transform_header(EncryptedFileHeader& header, uint8_t level, const char* key, bool encipher) {
-  DerivedKey dk;
-  derive_header_key(key, dk);
-  KeyContext ctx;
-  if (!prepare_key_context(ctx, dk)) return;
+  SecretBox<HeaderKey> hk;
+  derive_header_key(key, hk->derived);
+  if (!prepare_key_context(hk->context, hk->derived)) return;
   uint8_t* area = header.bytes.data() + kOffCiphered;
   if (encipher)
-    encipher_buffer(level, kHeaderSize - kOffCiphered, ctx, area);
+    encipher_buffer(level, kHeaderSize - kOffCiphered, hk->context, area);
   else
-    decipher_buffer(level, kHeaderSize - kOffCiphered, ctx, area);
+    decipher_buffer(level, kHeaderSize - kOffCiphered, hk->context, area);
 }
 
 }  // namespace
@@ -157,10 +163,10 @@ HeaderCheck check_header(const uint8_t* bytes, size_t count, const char* key, En
 
 int prepare_body_key(KeyContext& body, const char* key, const EncryptedFileHeader& plain) {
   if (!valid_key(key)) return 0;
-  DerivedKey dk;
+  SecretBox<DerivedKey> dk;
   const auto salt = plain.salt();
-  derive_body_key(key, salt.data(), dk);
-  return prepare_key_context(body, dk);
+  derive_body_key(key, salt.data(), *dk);
+  return prepare_key_context(body, *dk);
 }
 
 size_t encipher_chunks(uint8_t level, const KeyContext& body, const uint8_t* plain, size_t length, bool at_end,
@@ -232,7 +238,8 @@ int read_chunk_record(int fd, uint8_t buffer[kChunkSize], ChunkCheck& check) {
 
 StreamStatus encrypt_stream(int in_fd, int out_fd, const EncryptParams& params) {
   if (!valid_key(params.key)) return StreamStatus::bad_key;
-  KeyContext body;
+  SecretBox<KeyContext> body_key;
+  KeyContext& body = *body_key;
   uint8_t header[kHeaderSize];
   make_encrypted_header(params.level, params.source_name, params.key, params.dos_date, params.dos_time,
                         params.salt, header, body);
@@ -279,7 +286,8 @@ int next_decrypted_chunk(DecryptReader& r, uint8_t out[kChunkSize], ChunkCheck& 
 StreamStatus decrypt_stream(int in_fd, int out_fd, const char* key, const DecryptPolicy& policy,
                             DecryptReport& report) {
   report = DecryptReport{};
-  DecryptReader r;
+  SecretBox<DecryptReader> reader;  // the plaintext header and the body's key schedule
+  DecryptReader& r = *reader;
   StreamStatus st = begin_decrypt(r, in_fd, key, report.header_check);
   if (st != StreamStatus::ok) return st;
   if (!report.header_check.key_ok) return StreamStatus::key_check_failed;

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ending_signals.hpp"
 #include "common/file_names.hpp"
+#include "common/secret_memory.hpp"
 #include "common/secure_clear.hpp"
 #include "common/shown_text.hpp"
 #include "platform/term_cp437.hpp"
@@ -23,18 +25,26 @@ namespace {
 constexpr size_t kMaxLine = 4096;  // what is read of a key's line at most
 constexpr const char* kKeyTooLong = "the key is too long: at most 40 characters";
 
-// A string that wipes itself.
-struct Secret {
-  std::string s;
-  Secret() { s.reserve(kMaxLine + 8); }  // never reallocated, so no copy is left behind
-  ~Secret() { secure_clear(s.data(), s.capacity()); }
+// A line as read, in secret pages of its own (wiped when it goes).
+class SecretLine {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void push_back(char c) { bytes_.chars()[size_++] = c; }
+  char back() const { return bytes_.chars()[size_ - 1]; }
+  void pop_back() { bytes_.chars()[--size_] = 0; }
+  std::string_view view() const { return {bytes_.chars(), size_}; }
+
+ private:
+  SecretBytes bytes_{kMaxLine};
+  size_t size_ = 0;
 };
 
 // Reads one line from fd, a byte at a time so that nothing after the line
 // end is taken from a shared descriptor.  The line end (LF, or CR LF) is
 // not kept.  false with errno on a read error; `ended` tells whether
 // anything at all was there.
-bool read_line(int fd, Secret& line, bool& any, bool& too_long) {
+bool read_line(int fd, SecretLine& line, bool& any, bool& too_long) {
   any = false;
   too_long = false;
   for (;;) {
@@ -45,19 +55,19 @@ bool read_line(int fd, Secret& line, bool& any, bool& too_long) {
     if (n == 0) break;
     any = true;
     if (c == '\n') break;
-    if (line.s.size() >= kMaxLine) {
+    if (line.size() >= kMaxLine) {
       too_long = true;
       continue;  // the rest of the line is read and dropped
     }
-    line.s += c;
+    line.push_back(c);
     c = 0;
   }
-  if (!line.s.empty() && line.s.back() == '\r') line.s.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 
 bool from_line(int fd, const std::string& where, CliKey& key, std::string& error) {
-  Secret line;
+  SecretLine line;
   bool any = false, too_long = false;
   if (!read_line(fd, line, any, too_long)) {
     error = where + ": " + std::strerror(errno);
@@ -71,7 +81,7 @@ bool from_line(int fd, const std::string& where, CliKey& key, std::string& error
     error = kKeyTooLong;
     return false;
   }
-  return key_from_text(line.s, key, error);
+  return key_from_text(line.view(), key, error);
 }
 
 // The terminal while its echo is off, for the signal handlers.
@@ -91,7 +101,7 @@ void write_all(int fd, const char* s) {
 }
 
 // Asks once on the open terminal; the answer without its line end.
-bool ask(int fd, const char* prompt, Secret& answer, std::string& error) {
+bool ask(int fd, const char* prompt, SecretLine& answer, std::string& error) {
   write_all(fd, prompt);
   struct termios quiet = tty_saved;
   quiet.c_lflag &= tcflag_t(~(ECHO | ECHOE | ECHOK));
@@ -125,20 +135,19 @@ bool ask(int fd, const char* prompt, Secret& answer, std::string& error) {
 
 }  // namespace
 
-bool key_from_text(const std::string& utf8, CliKey& key, std::string& error) {
-  char cp[kMaxLine + 1];
+bool key_from_text(std::string_view utf8, CliKey& key, std::string& error) {
+  SecretBytes converted(kMaxLine + 1);
+  char* cp = converted.chars();
   size_t n = 0;
   for (size_t i = 0; i < utf8.size() && n < kMaxLine;) {
     uint32_t c = 0;
     const size_t len = utf8_sequence(utf8, i, c);
     if (len == 0) {
-      secure_clear(cp, sizeof cp);
       error = "the key is not UTF-8 text";
       return false;
     }
     const int code = unicode_to_cp437(char32_t(c));
     if (code < 0) {
-      secure_clear(cp, sizeof cp);
       // Which character is not said: it is part of the key.
       error =
           "the key holds a character krf's key field does not take (a control character, or one code page 437 "
@@ -163,7 +172,6 @@ bool key_from_text(const std::string& utf8, CliKey& key, std::string& error) {
     std::memcpy(key.text, cp + first, length);
     ok = true;
   }
-  secure_clear(cp, sizeof cp);
   return ok;
 }
 
@@ -189,14 +197,14 @@ bool ask_on(int fd, bool twice, CliKey& key, std::string& error) {
   tty_fd = fd;
   bool ok = false;
   {
-    Secret first;
-    if (ask(fd, "Key (5 to 40 characters): ", first, error) && key_from_text(first.s, key, error)) {
+    SecretLine first;
+    if (ask(fd, "Key (5 to 40 characters): ", first, error) && key_from_text(first.view(), key, error)) {
       ok = true;
       if (twice) {
-        Secret again;
-        CliKey second;
-        ok = ask(fd, "The same key again: ", again, error) && key_from_text(again.s, second, error);
-        if (ok && std::strcmp(key.text, second.text) != 0) {
+        SecretLine again;
+        SecretBox<CliKey> second;
+        ok = ask(fd, "The same key again: ", again, error) && key_from_text(again.view(), *second, error);
+        if (ok && std::strcmp(key.text, second->text) != 0) {
           error = "the two keys typed differ";
           ok = false;
         }
@@ -229,7 +237,8 @@ bool key_from_terminal(bool twice, CliKey& key, std::string& error) {
 
 void key_terminal_restore_now() {
   if (tty_echo_off && tty_fd >= 0) {
-    ::tcsetattr(tty_fd, TCSANOW, &tty_saved);
+    // What was typed of the key so far is dropped with the echo restored.
+    restore_terminal_dropping_input(tty_fd, tty_saved);
     tty_echo_off = 0;
     static const char nl = '\n';
     (void)!::write(tty_fd, &nl, 1);

@@ -5,12 +5,14 @@
 // key is wiped; the key is never put in the environment.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "cipher/file_format.hpp"
 
 namespace krf::cli {
 
-// The key, in code page 437, NUL-terminated; wiped when it goes.
+// The key, in code page 437, NUL-terminated; wiped when it goes.  Held in
+// secret pages (SecretBox<CliKey>, common/secret_memory.hpp).
 struct CliKey {
   char text[kKeyFieldSize] = {};
   CliKey() = default;
@@ -21,7 +23,7 @@ struct CliKey {
 
 // A key as typed or read (UTF-8, without its line end) made into krf's key:
 // true, or false with error saying why.
-bool key_from_text(const std::string& utf8, CliKey& key, std::string& error);
+bool key_from_text(std::string_view utf8, CliKey& key, std::string& error);
 
 // The key from --key-file PATH, --key-fd N or the terminal (asked twice when
 // `twice`; so is a descriptor that is a terminal).  false with error saying
@@ -31,7 +33,8 @@ bool key_from_fd(int fd, bool twice, CliKey& key, std::string& error);
 bool key_from_terminal(bool twice, CliKey& key, std::string& error);
 
 // For the signal handlers: gives the terminal its echo back when a question
-// for the key has it off.  Async-signal-safe.
+// for the key has it off, and drops what was typed of the key, so that the
+// shell never reads it.  Async-signal-safe.
 void key_terminal_restore_now();
 
 }  // namespace krf::cli

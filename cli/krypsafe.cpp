@@ -18,6 +18,7 @@
 #include "cli/work_list.hpp"
 #include "common/ending_signals.hpp"
 #include "common/pending_file.hpp"
+#include "common/secret_memory.hpp"
 #include "common/shown_text.hpp"
 #include "common/version.hpp"
 
@@ -108,20 +109,20 @@ int krypsafe_main(int argc, const char* const* argv) {
   for (const WorkItem& w : items)
     any_work = any_work || w.kind == WorkItem::Kind::file || w.kind == WorkItem::Kind::standard_input;
 
-  CliKey key;
+  SecretBox<CliKey> key;
   if (any_work) {
     bool got;
     if (!o.key_file.empty())
-      got = key_from_file(o.key_file, key, error);
+      got = key_from_file(o.key_file, *key, error);
     else if (o.key_fd >= 0)
-      got = key_from_fd(o.key_fd, o.command == Command::encrypt, key, error);
+      got = key_from_fd(o.key_fd, o.command == Command::encrypt, *key, error);
     else
-      got = key_from_terminal(o.command == Command::encrypt, key, error);
+      got = key_from_terminal(o.command == Command::encrypt, *key, error);
     if (!got) return nothing_done(error + ": nothing done");
   }
 
   ProgressLine bar(!o.quiet && ::isatty(STDERR_FILENO));
-  RunContext context{o, key, bar, o.wipe ? configured_wipe_passes() : 3, {}, {}};
+  RunContext context{o, *key, bar, o.wipe ? configured_wipe_passes() : 3, {}, {}};
   for (const WorkItem& w : items)
     if (w.kind == WorkItem::Kind::file && w.id.known()) context.sources.push_back(w.id);
   bool all_done = true;

@@ -1,5 +1,7 @@
 #include "common/ending_signals.hpp"
 
+#include <termios.h>
+
 #include <csignal>
 
 namespace krf {
@@ -31,6 +33,15 @@ void handle_ending_signals(void (*handler)(int)) {
     if (sig != SIGPIPE && sig != SIGXFSZ) ::sigaction(sig, &sa, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+int restore_terminal_dropping_input(int fd, const struct termios& saved) {
+  // Dropped before the modes change, while nothing typed is echoed, and
+  // again after, for what came in between.
+  ::tcflush(fd, TCIFLUSH);
+  const int r = ::tcsetattr(fd, TCSANOW, &saved);
+  ::tcflush(fd, TCIFLUSH);
+  return r;
 }
 
 }  // namespace krf

@@ -4,6 +4,8 @@
 // things tidy when it ends (the terminal given back, a half-written output
 // removed) handles or ignores each of them.
 #pragma once
+#include <termios.h>
+
 #include <vector>
 
 namespace krf {
@@ -17,5 +19,15 @@ const std::vector<int>& ending_signals();
 // SIGPIPE and SIGXFSZ ignored, so that a closed pipe or a file over the size
 // limit fails the write, which is reported, instead of ending the program.
 void handle_ending_signals(void (*handler)(int));
+
+// For a handler of a program that has the terminal in a mode of its own
+// (echo off for a key, raw for a screen): gives the terminal `saved` back at
+// once and throws away what was typed and not yet read, so that a half-typed
+// key never reaches the shell that reads the terminal next, nor its history.
+// Unlike TCSAFLUSH it does not wait for output to drain first: a terminal
+// stopped with Ctrl+S must not hold up a program that is ending, and no
+// input can slip in during such a wait.  0, or -1 with errno.
+// Async-signal-safe.
+int restore_terminal_dropping_input(int fd, const struct termios& saved);
 
 }  // namespace krf

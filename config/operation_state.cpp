@@ -1,5 +1,6 @@
 #include "config/operation_state.hpp"
 
+#include "common/secret_memory.hpp"
 #include "common/secure_clear.hpp"
 
 namespace krf {
@@ -14,5 +15,7 @@ void operation_state_reset() {
 }
 
 void clear_kept_key() { secure_clear(operation_state.key, sizeof operation_state.key); }
+
+void lock_operation_state() { lock_secret_pages(&operation_state, sizeof operation_state); }
 
 }  // namespace krf

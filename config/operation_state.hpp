@@ -54,4 +54,9 @@ void operation_state_reset();
 // drop (Clear Key, the screen blanker, exit).
 void clear_kept_key();
 
+// The kept key lives in the record for the whole session: the record's pages
+// are locked in memory and left out of core files, as far as the system
+// allows.  Once, at start-up.
+void lock_operation_state();
+
 }  // namespace krf

@@ -25,11 +25,10 @@ namespace krf {
 
 JobTuning job_tuning;
 
-JobRequest::~JobRequest() { secure_clear(key, sizeof key); }
-
 void JobRequest::set_key(const char* k) {
-  secure_clear(key, sizeof key);
-  std::snprintf(key, sizeof key, "%s", k ? k : "");
+  char* key = key_->data();
+  secure_clear(key, kKeyFieldSize);
+  if (k) std::memcpy(key, k, strnlen(k, kKeyFieldSize - 1));
 }
 
 namespace {
@@ -254,11 +253,13 @@ class Pump {
 
 // One run: the steps in order, each returning false once the run has ended
 // (the failure recorded and the face told).  Everything a step opens closes
-// itself on the way out, and an output never committed is removed.
+// itself on the way out, and an output never committed is removed.  A run
+// lives in secret pages: its key, the plaintext header and the body's key
+// schedule are locked in memory and out of core files.
 class Job {
  public:
   Job(const JobRequest& request, JobFace& face) : rq_(request), face_(face) {
-    std::memcpy(key_, request.key, sizeof key_);
+    std::memcpy(key_, request.key(), sizeof key_);
     key_[sizeof key_ - 1] = '\0';
   }
   ~Job() { secure_clear(key_, sizeof key_); }
@@ -546,8 +547,8 @@ class Job {
 }  // namespace
 
 JobResult run_file_job(const JobRequest& request, JobFace& face) {
-  Job job(request, face);
-  return job.run();
+  SecretBox<Job> job(request, face);
+  return job->run();
 }
 
 }  // namespace krf

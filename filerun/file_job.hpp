@@ -11,6 +11,7 @@
 // once the new file is complete; a run that fails, stops or is killed leaves
 // no output behind.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "cipher/header_extension.hpp"
 #include "common/dos_time.hpp"
 #include "common/host_identity.hpp"
+#include "common/secret_memory.hpp"
 #include "filerun/host_names.hpp"
 
 namespace krf {
@@ -118,7 +120,6 @@ class JobFace {
 struct JobRequest {
   bool encrypting = true;
   uint8_t level = kLevelDesCbc;  // encrypting
-  char key[kKeyFieldSize] = {};  // wiped with the request
 
   // The source: a host path, held to `expect` when that is known; or an
   // open descriptor (standard input), read to its end with no checks of
@@ -161,9 +162,14 @@ struct JobRequest {
   JobRequest() = default;
   JobRequest(const JobRequest&) = delete;
   JobRequest& operator=(const JobRequest&) = delete;
-  ~JobRequest();
 
+  // The key, up to 40 characters (a longer one is cut), NUL-terminated.
   void set_key(const char* k);
+  const char* key() const { return key_->data(); }
+
+ private:
+  // In secret pages, wiped with the request.
+  SecretBox<std::array<char, kKeyFieldSize>> key_;
 };
 
 struct JobResult {

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/secret_memory.hpp"
+
 extern char** environ;
 
 namespace krf {
@@ -54,6 +56,9 @@ void give_terminal(int tty, pid_t group) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  // The shell may dump core as it would have without us (exec makes it
+  // dumpable again; the core limit is ours to give back).
+  restore_core_limit_for_exec();
   if (dir && *dir && chdir(dir) != 0) {
     // The shell still starts, in the directory this program started in.
   }

@@ -54,7 +54,9 @@ bool ignored_signal(int sig) {
   return std::find(std::begin(kIgnoredSignals), std::end(kIgnoredSignals), sig) != std::end(kIgnoredSignals);
 }
 
-// Async-signal-safe: only write() and tcsetattr().
+// Async-signal-safe: only write(), tcflush() and tcsetattr().  What was typed
+// and not yet read is dropped: it may be part of a key typed into a form,
+// and the shell that reads the terminal next must not get it.
 void give_terminal_back_now() {
   if (!terminal_taken) return;
   terminal_taken = 0;
@@ -62,7 +64,7 @@ void give_terminal_back_now() {
     ssize_t r = write(STDOUT_FILENO, restore_sequence, restore_length);
     (void)r;
   }
-  if (have_saved_termios) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+  if (have_saved_termios) restore_terminal_dropping_input(STDIN_FILENO, saved_termios);
 }
 
 // An unfinished output's hidden temporary goes first; a shell running on
@@ -72,7 +74,7 @@ void give_terminal_back_now() {
 void on_ending_signal(int sig) {
   pending_files_remove_now();
   if (end_foreground_child_now()) {
-    if (have_saved_termios) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    if (have_saved_termios) restore_terminal_dropping_input(STDIN_FILENO, saved_termios);
     if (after_child_length) {
       ssize_t r = write(STDOUT_FILENO, after_child_sequence, after_child_length);
       (void)r;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/secret_memory.hpp"
 #include "common/version.hpp"
 #include "postwrap/postwrap.hpp"
 
@@ -43,6 +44,9 @@ int info_option(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No key here, but the file being wrapped may be anyone's plaintext: no
+  // core file of it, and no other process reading it from this one.
+  krf::protect_process_secrets();
   postwrap::install_cleanup_handlers();
   if (argc >= 2) {
     if (const int status = info_option(argv[1]); status >= 0) return status;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/secure_clear.hpp"
+#include "common/secret_memory.hpp"
 #include "ui/key_input.hpp"
 #include "ui/keys.hpp"
 #include "ui/services.hpp"
@@ -42,7 +42,9 @@ KeyCode line_edit(int width, int start_mode, const KeyCode ending_keys[5], const
   cursor_hide();
   if (!allowed) allowed = "";
 
-  char work[kFieldMax + 1] = {};
+  // The field may be a key: edited in secret pages, wiped when done.
+  SecretBytes held(kFieldMax + 1);
+  char* work = held.chars();
   if (text) std::strncpy(work, text, kFieldMax);
   int length = int(std::strlen(work));
   width = std::clamp(std::max(width, length), 1, kFieldMax);
@@ -122,7 +124,6 @@ KeyCode line_edit(int width, int start_mode, const KeyCode ending_keys[5], const
     cancel_flag = 1;
   else if (text)
     std::memcpy(text, work, size_t(length) + 1);
-  secure_clear(work, sizeof work);  // the field may have held a key
   const char* shown = text ? text : "";
   draw_field(origin_row, origin_column, shown, std::min(int(std::strlen(shown)), kFieldMax), width, ' ');
   return key;

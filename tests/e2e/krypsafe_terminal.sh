@@ -8,8 +8,8 @@
 #    standard error, and the line is gone when the file is done.  The
 #    file's name (one that would set the title and the colours) is shown
 #    there and in the line for the file with its control characters escaped.
-# 3. SIGTERM while the key is asked for: the shell gets a terminal that
-#    echoes again.
+# 3. SIGTERM while the key is asked for, half of it typed: the shell gets a
+#    terminal that echoes again, and nothing of the key.
 # 4. decrypt --stdout to the terminal: refused, status 2.
 krypsafe="$1"
 . "$(dirname "$0")/krf_lib.sh"
@@ -69,15 +69,25 @@ shows "$odd -> BIG" || fail "no line for the file encrypted"
 shows "MB/s" && fail "the progress line stayed on the screen"
 rm -f "$tmp/odd/"*.~00
 
-# ---- 3. SIGTERM at the question: the terminal echoes again.
+# ---- 3. SIGTERM at the question, half a key typed: the terminal echoes
+# again, and the shell reads only what is typed after.
 run "$krypsafe decrypt SMALL.~00"
 wait_for "Key (5 to 40 characters):"
 pid=$(pgrep -P "$(pane '#{pane_pid}')" -x krypsafe)
 [ -n "$pid" ] || fail "no krypsafe process under the pane's shell"
+echo_off() { stty -F "$(pane '#{pane_tty}')" -a | grep -q -- ' -echo '; }
+poll echo_off || fail "the echo never went off for the key"
+tm send-keys -t t -l "HalfTyped"
+# One more command through the tmux server: by the time it answers, the
+# keys sent before it have been written to the terminal.
+pane '#{pane_pid}' >/dev/null
 kill -TERM "$pid"
 wait_for "status=143"
 tm send-keys -t t "echo back-\$((40 + 2))" Enter
-wait_for "back-42"
+answered() { shows "back-42" || shows "not found"; }
+poll answered || fail "the shell never answered"
+shows "HalfTyped" && fail "the shell was given the key typed so far"
+shows "back-42" || fail "the shell did not run the line typed after krypsafe ended"
 wait_for 'sh$ echo back-$((40 + 2))'
 only_files "$tmp/work" small.txt SMALL.~00
 
