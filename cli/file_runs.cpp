@@ -7,16 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "common/config_image.hpp"
-#include "common/dos_time.hpp"
 #include "common/file_io.hpp"
 #include "common/shown_text.hpp"
 #include "filerun/file_job.hpp"
 #include "filerun/wipe_core.hpp"
-#include "platform/dos_drives.hpp"
-#include "platform/dos_names.hpp"
 
 namespace krf::cli {
 
@@ -59,8 +55,6 @@ class CliFace : public JobFace {
   explicit CliFace(const RunContext& c) : c_(c) {}
 
   // What the run met.
-  JobFailure why = JobFailure::none;
-  int err = 0;
   bool header_damaged = false, whole_damaged = false;
   std::vector<uint64_t> chunks;  // numbers of the damaged chunks (the first few)
   uint64_t chunk_count = 0;      // how many were damaged
@@ -117,11 +111,6 @@ class CliFace : public JobFace {
     return OverwriteReply::stop;
   }
 
-  void failed(JobFailure w, const std::string&, int e) override {
-    why = w;
-    err = e;
-  }
-
   // "chunks 3, 7 and 2 more", "chunk 12".
   std::string chunk_list() const {
     std::string s = chunk_count == 1 ? "chunk " : "chunks ";
@@ -149,32 +138,32 @@ const char kNotSame[] = "the file is not the same as when it was encrypted";
 // The one line a failed run gets, after the subject (the source as given).
 std::string failure_text(const CliFace& face, const JobResult& r, const std::string& output, bool to_stdout,
                          bool encrypting) {
-  switch (face.why) {
+  switch (r.failure) {
     case JobFailure::none: return "";
     case JobFailure::source_missing:
-      return face.err ? (face.err == ENOENT || face.err == ENOTDIR ? "no such file" : errno_text(face.err))
+      return r.error ? (r.error == ENOENT || r.error == ENOTDIR ? "no such file" : errno_text(r.error))
                       : "no longer the file that was found (another has taken its name)";
     case JobFailure::source_unopened:
-      return face.err ? "unable to open: " + errno_text(face.err) : "not a regular file";
+      return r.error ? "unable to open: " + errno_text(r.error) : "not a regular file";
     case JobFailure::source_empty: return "zero length!  Invalid!";
     case JobFailure::source_changed:
       return to_stdout ? "the file changed while it was read: what went to standard output is incomplete and "
                          "must be discarded"
                        : "the file changed while it was read: nothing kept";
     case JobFailure::read_failed:
-      return "could not read the input file: " + errno_text(face.err) +
+      return "could not read the input file: " + errno_text(r.error) +
              (to_stdout ? ": what went to standard output is incomplete and must be discarded" : ": nothing kept");
     case JobFailure::no_key: return "no key";
     case JobFailure::wrong_key:
       return "not the same key as used to encrypt the file, or not an encrypted file";
     case JobFailure::bad_stored_name: return "the name kept in this file is not a plain file name: nothing written";
     case JobFailure::same_file: return "its output would be the file itself: nothing written";
-    case JobFailure::no_output: return "unable to create " + shown(output) + ": " + errno_text(face.err);
+    case JobFailure::no_output: return "unable to create " + shown(output) + ": " + errno_text(r.error);
     case JobFailure::write_failed:
       if (to_stdout)
-        return face.err == EPIPE ? "standard output was closed before the end"
-                                 : "could not write standard output: " + errno_text(face.err);
-      return "could not write the output file " + shown(output) + ": " + errno_text(face.err) + ": nothing kept";
+        return r.error == EPIPE ? "standard output was closed before the end"
+                                 : "could not write standard output: " + errno_text(r.error);
+      return "could not write the output file " + shown(output) + ": " + errno_text(r.error) + ": nothing kept";
     case JobFailure::out_of_memory: return "not enough memory";
     case JobFailure::name_taken:
       switch (face.taken) {
@@ -255,9 +244,8 @@ bool wipe_source(const WorkItem& item, const JobResult& r, RunContext& c, const 
   }
   c.bar.begin(item.name);
   WipeLine line(c.bar);
-  errno = 0;
-  if (!wipe_overwrite(target, c.wipe_passes, line)) {
-    say_error(c.bar, subject, done + ", but the wipe could not overwrite every byte (" + errno_text(errno) +
+  if (const int e = wipe_overwrite(target, c.wipe_passes, line)) {
+    say_error(c.bar, subject, done + ", but the wipe could not overwrite every byte (" + errno_text(e) +
                                   "): the file is kept");
     return false;
   }
@@ -270,7 +258,7 @@ bool wipe_source(const WorkItem& item, const JobResult& r, RunContext& c, const 
   return true;
 }
 
-bool run_file(const WorkItem& item, RunContext& c) {
+bool run_one_file(const WorkItem& item, RunContext& c) {
   const CliOptions& o = c.options;
   const bool encrypting = o.command == Command::encrypt;
   const bool from_stdin = item.kind == WorkItem::Kind::standard_input;
@@ -288,18 +276,7 @@ bool run_file(const WorkItem& item, RunContext& c) {
     rq.expect = item.id;
   }
 
-  std::string dos_name;
-  if (encrypting) {
-    const std::string name = !o.name.empty() ? o.name : item.name;
-    dos_name = dos_name_alone(name);  // kept at byte 8, the base of the output's name
-    rq.dos_name = dos_name;
-    // The real name is kept when it is not the name krf shows.
-    if (name != dos_name) rq.host_name = name;
-    rq.stamp = dos_stamp_from_time(std::time(nullptr));  // standard input's date: now
-    const DosTime now = dos_get_time();
-    const uint8_t salt[4] = {now.hour, now.minute, now.second, now.hundredths};
-    std::memcpy(rq.salt, salt, sizeof salt);
-  }
+  if (encrypting) rq.source_name = !o.name.empty() ? o.name : item.name;
 
   if (o.command == Command::check) {
     rq.check_only = true;
@@ -336,7 +313,7 @@ bool run_file(const WorkItem& item, RunContext& c) {
 
   CliFace face(c);
   c.bar.begin(from_stdin ? std::string("standard input") : item.name);
-  const JobResult r = run_file_job(rq, face);
+  const JobResult r = run_file(rq, face);
   c.bar.clear();
 
   // The output as the messages name it.
@@ -390,7 +367,7 @@ bool run_item(const WorkItem& item, RunContext& context) {
       return true;
     case WorkItem::Kind::file:
     case WorkItem::Kind::standard_input:
-      return run_file(item, context);
+      return run_one_file(item, context);
   }
   return false;
 }

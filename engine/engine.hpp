@@ -1,7 +1,5 @@
-// The encrypt and decrypt engine: one source file into one destination file
-// with a progress window, abandonment between chunks and every failure
-// reported in words; plus the naming operations the setup screens and the
-// batch share, and Clear Key.
+// krf's encrypt and decrypt operation: what the forms hold becomes the file
+// run's request; the run's window shows it and asks its questions.
 #pragma once
 #include <string>
 #include <vector>
@@ -21,30 +19,20 @@ struct RunRecord {
 };
 const RunRecord& last_run();
 
-// A batch gives the runs it makes a list to fill with the outputs they
-// write, so that no later run of the batch replaces one unasked; null when
-// no batch runs.
-void set_batch_outputs(std::vector<HostIdentity>* outputs, const std::vector<HostIdentity>* sources = nullptr);
+// What a batch hands each of its runs: the outputs its runs have written
+// (each run adds its own), so that no later run replaces one unasked; the
+// files it reads, all of them from the start, so that no output replaces
+// one; and, encrypting, whether each output takes the next free name.
+struct BatchFiles {
+  std::vector<HostIdentity> written;
+  std::vector<HostIdentity> sources;
+  bool next_free_name = false;
+};
 
 // Runs the operation described by the operation state (mode, key, the
-// directories and names, the levels, the file chosen).  1 on success; 0 on
-// any failure, refusal or abandonment, after the user has been told.
-int run_file_operation();
-
-// The first free name SOURCEBASE.~00 .. .~99, then .~AA .. .~ZZ, in the
-// destination directory.  1 with the name in dest (13 bytes); 0 when none is
-// free (dest holds the last name tried) or the source name has no base
-// (dest empty).
-int make_unique_name(char* dest, const char* source_name, const char* dest_dir);
-
-// Asks before an existing output file is replaced; the user may agree to
-// erase it or edit the path (at most 60 characters, edited in place in
-// path).  1 to go on, 0 when the user pressed Esc.  Agreeing deletes
-// nothing: *agreed (when given) says the file at path may be replaced, for
-// output_begin, which replaces it only when the new output is complete.
-int confirm_overwrite(char* path, bool* agreed = nullptr);
-
-// Erases the kept key and says so in the "Erasing Key" box.
-void clear_key();
+// directories and names, the levels, the file chosen), as one run of a
+// batch when batch is given.  1 on success; 0 on any failure, refusal or
+// abandonment, after the user has been told.
+int run_file_operation(BatchFiles* batch = nullptr);
 
 }  // namespace krf

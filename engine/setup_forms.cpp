@@ -3,14 +3,19 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "config/config_record.hpp"
 #include "engine/engine.hpp"
 #include "config/operation_state.hpp"
 #include "common/secure_clear.hpp"
 #include "engine/entry_checks.hpp"
+#include "filerun/host_names.hpp"
+#include "platform/dos_drives.hpp"
 #include "platform/dos_names.hpp"
+#include "platform/paths.hpp"
 #include "ui/form.hpp"
 #include "ui/keys.hpp"
 #include "ui/window.hpp"
@@ -310,6 +315,25 @@ void offer_current_values(const FormSpec& desc, char (*one_char)[2]) {
     }
   }
 }
+
+}  // namespace
+
+int make_unique_name(char* dest, const char* source_name, const char* dest_dir) {
+  dest[0] = '\0';
+  std::string host_dir, last;
+  char probe[kDosMaxPath + 1];
+  // A directory that cannot be found has every name free: the run says it
+  // cannot create the output there.
+  if (join_path(probe, dest_dir, "X") && dos_resolve_parent(probe, host_dir, last) != DosErr::ok) host_dir.clear();
+  std::string tried;
+  const std::string name =
+      host_dir.empty() ? unique_encrypted_name("/nonexistent/", source_name, &tried)
+                       : unique_encrypted_name(host_dir, source_name, &tried);
+  std::snprintf(dest, kNameField, "%s", (name.empty() ? tried : name).c_str());
+  return name.empty() ? 0 : 1;
+}
+
+namespace {
 
 void new_destination_name() {
   make_unique_name(operation_state.encrypt_dest_name, operation_state.encrypt_source_name,

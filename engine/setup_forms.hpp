@@ -30,4 +30,10 @@ inline constexpr int kRandomKeyLength = 10;
 // the source cannot be read.
 bool make_random_key(char* dest, size_t length);
 
+// The encrypt form's default output name: the first free name
+// SOURCEBASE.~00 .. .~99, then .~AA .. .~ZZ, in the destination directory.
+// 1 with the name in dest (13 bytes); 0 when none is free (dest holds the
+// last name tried) or the source name has no base (dest empty).
+int make_unique_name(char* dest, const char* source_name, const char* dest_dir);
+
 }  // namespace krf

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <new>
@@ -20,6 +21,8 @@
 #include "common/secure_clear.hpp"
 #include "common/whole_check.hpp"
 #include "filerun/crew.hpp"
+#include "platform/dos_drives.hpp"
+#include "platform/dos_names.hpp"
 
 namespace krf {
 
@@ -33,25 +36,23 @@ void JobRequest::set_key(const char* k) {
 
 namespace {
 
-// Records go through in blocks of kBlockParts parts of 64 records.  A block
+// Chunk records go through in blocks of 64 (128 KiB of plaintext).  A block
 // is read and transformed on one thread, so that its bytes stay in that
 // core's cache from the read to the transform; the two threads make blocks
 // at once, up to kRingBlocks ahead of the one the caller writes.  The
-// caller writes each block in order, a part at a time, and looks at the
-// face between parts.  A part's plaintext is one piece of the whole-file
-// check, summed with the part's transform.
-constexpr size_t kPartChunks = 64;
-constexpr size_t kBlockParts = 1;
-constexpr size_t kBlockChunks = kBlockParts * kPartChunks;
+// caller writes each block in order and looks at the face between blocks.
+// A block's plaintext is one piece of the whole-file check, summed with the
+// block's transform.
+constexpr size_t kBlockChunks = 64;
 constexpr size_t kRingBlocks = 8;
-static_assert(kPartChunks * kChunkSize == kWholeCheckPiece);
+static_assert(kBlockChunks * kChunkSize == kWholeCheckPiece);
 
 // One block of records on its way through: what was read, what is written.
 struct Block {
   std::unique_ptr<uint8_t[]> in, out;
   std::unique_ptr<ChunkCheck[]> checks;
-  PieceDigest pieces[kBlockParts];
-  size_t piece_bytes[kBlockParts] = {};  // 0: no piece (a part of only the empty final record)
+  PieceDigest piece;
+  size_t piece_bytes = 0;  // 0: no piece (a block of only the empty final record)
   size_t in_length = 0;
   bool at_end = false;  // the source ended in this block: it is the last
   size_t records = 0;
@@ -86,7 +87,7 @@ class Pump {
     return check_.ready();
   }
 
-  // Sets errno to the failure's when it is a read or write failure.
+  // How the body ended; error() has the errno of a read or write failure.
   Outcome run() {
     CrewLine line;
     line.slots = kRingBlocks;
@@ -96,9 +97,9 @@ class Pump {
     line.waiting = [this] { face_.waiting(); };
     line.times = job_tuning.times;
     crew_.run(line);
-    errno = error_;
     return outcome_;
   }
+  int error() const { return error_; }
 
   uint64_t read_total() const { return read_total_; }
   uint64_t plain_total() const { return plain_total_; }
@@ -127,30 +128,26 @@ class Pump {
   }
 
   // Block `item`, on either thread, both at once: read (from a file), then
-  // transformed part by part.
+  // transformed.
   void make(Block& b, uint64_t item) {
     if (source_at_ >= 0)
       took(b, pread_full(source_, b.in.get(), capacity(), uint64_t(source_at_) + item * capacity()));
     b.records = b.read_failed ? 0
                 : encrypting_ ? b.in_length / kChunkSize + (b.at_end ? 1 : 0)
                               : chunk_record_count(b.in_length, b.at_end);
-    for (size_t part = 0; part * kPartChunks < b.records; ++part) transform(b, part);
+    if (b.records > 0) transform(b);
   }
 
-  void transform(Block& b, size_t part) {
-    const size_t first = part * kPartChunks, end = std::min(first + kPartChunks, b.records);
-    const bool last = b.at_end && end == b.records;
+  void transform(Block& b) {
     if (encrypting_) {
-      const size_t from = first * kChunkSize, to = std::min(end * kChunkSize, b.in_length);
-      encipher_chunks(level_, body_, b.in.get() + from, to - from, last, b.out.get() + first * kRecordSize);
-      b.piece_bytes[part] = to - from;
-      if (summing_) b.pieces[part] = piece_digest(b.in.get() + from, to - from);
+      encipher_chunks(level_, body_, b.in.get(), b.in_length, b.at_end, b.out.get());
+      b.piece_bytes = b.in_length;
+      if (summing_) b.piece = piece_digest(b.in.get(), b.in_length);
     } else {
-      const size_t from = first * kRecordSize, to = std::min(end * kRecordSize, b.in_length);
-      const size_t plain = decipher_chunks(level_, body_, b.in.get() + from, to - from, last,
-                                           b.out.get() + first * kChunkSize, b.checks.get() + first);
-      b.piece_bytes[part] = plain;
-      if (summing_) b.pieces[part] = piece_digest(b.out.get() + first * kChunkSize, plain);
+      const size_t plain = decipher_chunks(level_, body_, b.in.get(), b.in_length, b.at_end, b.out.get(),
+                                           b.checks.get());
+      b.piece_bytes = plain;
+      if (summing_) b.piece = piece_digest(b.out.get(), plain);
     }
   }
 
@@ -204,30 +201,27 @@ class Pump {
   }
 
   Outcome emit(const Block& b) {
-    for (size_t first = 0; first < b.records; first += kPartChunks) {
-      const size_t end = std::min(first + kPartChunks, b.records);
-      size_t unwritten = first;
-      for (size_t i = first; i < end; ++i) {
-        if (!encrypting_ && !b.checks[i].crc_ok()) {
-          // The question comes with the damaged chunk on show, before its data
-          // is written and after everything ahead of it is.
-          if (!write(b, unwritten, i)) return Outcome::write_failed;
-          unwritten = i;
-          const uint64_t before = progress_.done;
-          count(b, i);
-          JobProgress shown = progress_;
-          shown.done = before;
-          if (!face_.go_on(Damage::chunk, shown)) return Outcome::abandoned;
-          ++damaged_;
-          continue;
-        }
+    size_t unwritten = 0;
+    for (size_t i = 0; i < b.records; ++i) {
+      if (!encrypting_ && !b.checks[i].crc_ok()) {
+        // The question comes with the damaged chunk on show, before its data
+        // is written and after everything ahead of it is.
+        if (!write(b, unwritten, i)) return Outcome::write_failed;
+        unwritten = i;
+        const uint64_t before = progress_.done;
         count(b, i);
+        JobProgress shown = progress_;
+        shown.done = before;
+        if (!face_.go_on(Damage::chunk, shown)) return Outcome::abandoned;
+        ++damaged_;
+        continue;
       }
-      if (!write(b, unwritten, end)) return Outcome::write_failed;
-      if (summing_ && b.piece_bytes[first / kPartChunks] > 0) check_.add_piece(b.pieces[first / kPartChunks]);
-      face_.progress(progress_);
-      if (face_.abandon()) return Outcome::abandoned;
+      count(b, i);
     }
+    if (!write(b, unwritten, b.records)) return Outcome::write_failed;
+    if (summing_ && b.piece_bytes > 0) check_.add_piece(b.piece);
+    face_.progress(progress_);
+    if (face_.abandon()) return Outcome::abandoned;
     return Outcome::done;
   }
 
@@ -267,6 +261,7 @@ class Job {
   Job& operator=(const Job&) = delete;
 
   JobResult run() {
+    if (rq_.encrypting) name_source();
     if (open_source() && (rq_.encrypting || read_header()) && open_output() && (!rq_.encrypting || write_header()) &&
         body() && finish())
       result_.failure = JobFailure::none;
@@ -274,8 +269,17 @@ class Job {
   }
 
  private:
+  // Encrypting: the 8.3 name and the real name the header keeps, from the
+  // names the user knows the source by.
+  void name_source() {
+    dos_name_ = rq_.source_dos_name.empty() ? dos_name_alone(rq_.source_name) : rq_.source_dos_name;
+    if (rq_.source_name != dos_name_) host_name_ = rq_.source_name;
+  }
+
   bool fail(JobFailure why, const std::string& path, int err = 0) {
     result_.failure = why;
+    result_.error = err;
+    result_.failed_path = path;
     face_.failed(why, path, err);
     return false;
   }
@@ -357,7 +361,7 @@ class Job {
   }
 
   // The next free .~NN name in the output's directory; "" when none is left.
-  std::string next_free(const std::string& dir) const { return unique_encrypted_name(dir, rq_.dos_name); }
+  std::string next_free(const std::string& dir) const { return unique_encrypted_name(dir, dos_name_); }
 
   // The output: asked about when its name is taken, then started with no
   // name, to replace that file only when it is complete.
@@ -417,7 +421,7 @@ class Job {
   HeaderExtension extension(bool complete, uint64_t length, const WholeCheckValue& check) const {
     HeaderExtension x;
     x.present = true;
-    x.host_name = rq_.host_name;
+    x.host_name = host_name_;
     if (result_.source.known) {
       x.has_mode = true;
       x.mode = result_.source.mode;
@@ -435,9 +439,12 @@ class Job {
     level_ = rq_.level;
     result_.level = level_;
     result_.header_done = true;
-    DosStamp stamp = rq_.stamp;
+    DosStamp stamp = dos_stamp_from_time(std::time(nullptr));  // a stream's: now
     if (result_.source.known) stamp = dos_stamp_from_time(time_t(result_.source.mtime_sec));
-    header_ = build_header(level_, rq_.dos_name.c_str(), key_, stamp.date, stamp.time, rq_.salt);
+    // The salt is the time of day, to the hundredth.
+    const DosTime now = dos_get_time();
+    const uint8_t salt[4] = {now.hour, now.minute, now.second, now.hundredths};
+    header_ = build_header(level_, dos_name_.c_str(), key_, stamp.date, stamp.time, salt);
     put_header_extension(header_, extension(false, 0, WholeCheckValue{}));
     uint8_t sent[kHeaderSize];
     seal_header(header_, key_, sent);
@@ -461,8 +468,8 @@ class Job {
     result_.damaged += chunks.damaged();
     switch (o) {
       case Outcome::done: break;
-      case Outcome::write_failed: return fail(JobFailure::write_failed, plan_.output_path, errno);
-      case Outcome::read_failed: return fail(JobFailure::read_failed, rq_.source_path, errno);
+      case Outcome::write_failed: return fail(JobFailure::write_failed, plan_.output_path, chunks.error());
+      case Outcome::read_failed: return fail(JobFailure::read_failed, rq_.source_path, chunks.error());
       case Outcome::abandoned: return fail(JobFailure::declined, rq_.source_path);
     }
     whole_ = chunks.whole_check();
@@ -535,6 +542,8 @@ class Job {
   Fd src_;
   PendingFile out_;
   std::string out_name_;
+  std::string dos_name_;   // encrypting: the 8.3 name the header keeps
+  std::string host_name_;  // encrypting: the real name it keeps, "" for none
   EncryptedFileHeader header_;  // plaintext: holds the key, wiped with the run
   HeaderExtension ext_;
   KeyContext body_;
@@ -546,7 +555,7 @@ class Job {
 
 }  // namespace
 
-JobResult run_file_job(const JobRequest& request, JobFace& face) {
+JobResult run_file(const JobRequest& request, JobFace& face) {
   SecretBox<Job> job(request, face);
   return job->run();
 }

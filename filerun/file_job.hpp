@@ -103,11 +103,11 @@ class JobFace {
   virtual void output_named(const std::string& /*name*/) {}
   // The output is settled; the body follows.
   virtual void body_begins(const JobPlan&) {}
-  // After each part of up to 64 chunks.
+  // After each block of up to 64 chunks (128 KiB).
   virtual void progress(const JobProgress&) {}
   // While the caller's thread waits for the worker.
   virtual void waiting() {}
-  // After each part: true ends the run (nothing is kept).
+  // After each block: true ends the run (nothing is kept).
   virtual bool abandon() { return false; }
   // Damage found: true goes on (the damaged bytes are kept as deciphered).
   virtual bool go_on(Damage what, const JobProgress& at) = 0;
@@ -128,13 +128,14 @@ struct JobRequest {
   HostIdentity expect;
   int source_fd = -1;
 
-  // Encrypting: the 8.3 name the header keeps at byte 8, the real name its
-  // extension keeps ("" for none), the date and time (for a descriptor;
-  // a file's own are used otherwise) and the salt.
-  std::string dos_name;
-  std::string host_name;
-  DosStamp stamp;
-  uint8_t salt[4] = {};
+  // Encrypting: the name the user knows the source by -- its host name, or
+  // the name given for a stream -- and, from krf, the 8.3 name it is shown
+  // by ("": the name's lone DOS name).  The run makes the rest: the 8.3
+  // name the header keeps (and the base of SOURCEBASE.~NN), the real name it
+  // keeps when that differs, the date (the file's; a stream's is now) and
+  // the salt (the time of day).
+  std::string source_name;
+  std::string source_dos_name;
 
   // The output: a host directory and name; decrypting, an empty name takes
   // the real name the header keeps, else its 8.3 name.  Or a descriptor
@@ -149,8 +150,8 @@ struct JobRequest {
   bool check_only = false;
 
   // Encrypting: the output is the first free name of SOURCEBASE.~00 ..
-  // .~ZZ (after dos_name; out_name is not used), and a name taken while the
-  // run goes on gives the next free one when the output takes its name.
+  // .~ZZ (out_name is not used), and a name taken while the run goes on
+  // gives the next free one when the output takes its name.
   bool next_free_name = false;
 
   // The outputs a batch has written so far; the run adds its own.
@@ -174,6 +175,8 @@ struct JobRequest {
 
 struct JobResult {
   JobFailure failure = JobFailure::none;
+  int error = 0;             // the errno the failure came with, 0 when none is known
+  std::string failed_path;   // the host file the failure concerns
   SourceState source;       // as opened: the wipe after a run checks the file is still this
   std::string output_path;  // host path of the output written
   bool replaced = false;    // the output replaced a file that had its name
@@ -187,7 +190,7 @@ struct JobResult {
   bool ok() const { return failure == JobFailure::none; }
 };
 
-JobResult run_file_job(const JobRequest& request, JobFace& face);
+JobResult run_file(const JobRequest& request, JobFace& face);
 
 // Knobs for the benchmarks; the programs never change them.
 struct JobTuning {

@@ -26,24 +26,24 @@ constexpr int64_t kWipeBlock = int64_t(1) << 20;
 bool read_only(const struct stat& st) { return (dos_attrib_of(st, false) & kDosAttrReadOnly) != 0; }
 
 // Writes `length` bytes of the block's byte from the start of the file and
-// forces them to the disk.
-bool write_pattern(int fd, int64_t length, const unsigned char* block) {
-  bool ok = true;
+// forces them to the disk.  0, or the errno of the first failure (the
+// blocks after a failed one are still written).
+int write_pattern(int fd, int64_t length, const unsigned char* block) {
+  int error = 0;
   for (int64_t done = 0; done < length;) {
     const size_t n = size_t(std::min(kWipeBlock, length - done));
-    if (::lseek(fd, done, SEEK_SET) != done) return false;
-    if (!write_full(fd, block, n)) ok = false;  // the next block is still written
+    if (::lseek(fd, done, SEEK_SET) != done) return errno;
+    if (!write_full(fd, block, n) && error == 0) error = errno ? errno : EIO;
     done += int64_t(n);
   }
   if (length > 0) {
     if (const int e = io_fault_check(IoFault::flush)) {
-      errno = e;
-      ok = false;
-    } else if (::fsync(fd) != 0) {
-      ok = false;
+      if (error == 0) error = e;
+    } else if (::fsync(fd) != 0 && error == 0) {
+      error = errno;
     }
   }
-  return ok;
+  return error;
 }
 
 }  // namespace
@@ -70,25 +70,25 @@ WipeRefusal wipe_open(const std::string& host_path, const HostIdentity& expect, 
   return WipeRefusal::none;
 }
 
-bool wipe_overwrite(WipeTarget& target, int passes, WipeFace& face) {
-  if (target.fd < 0) return false;
+int wipe_overwrite(WipeTarget& target, int passes, WipeFace& face) {
+  if (target.fd < 0) return EBADF;
   const uint64_t kilobytes = (uint64_t(target.length) + 1023) / 1024;
   const size_t block_size = size_t(std::clamp<int64_t>(target.length, 1, kWipeBlock));
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[block_size]);
-  bool ok = block != nullptr;
+  int error = block ? 0 : ENOMEM;
   for (int pass = 1; block && pass <= passes; ++pass) {
     for (const WipePattern& p : kWipePatterns) {
       face.pattern_begins(pass, passes, p, kilobytes);
       std::memset(block.get(), p.byte, block_size);
-      if (!write_pattern(target.fd, target.length, block.get())) ok = false;
+      if (const int e = write_pattern(target.fd, target.length, block.get()); e != 0 && error == 0) error = e;
       face.pattern_done(target.fd, pass, p.byte);
     }
     face.pass_done(pass);
   }
   // A failed write is remembered and the passes above still ran to the end.
-  if (::close(target.fd) != 0 && errno != EINTR) ok = false;
+  if (::close(target.fd) != 0 && errno != EINTR && error == 0) error = errno;
   target.fd = -1;
-  return ok;
+  return error;
 }
 
 bool wipe_delete(const WipeTarget& target) {

@@ -63,8 +63,8 @@ WipeRefusal wipe_open(const std::string& host_path, const HostIdentity& expect, 
 
 // Overwrites the file `passes` times with the three patterns.  Every block
 // is attempted even after one failed, so as much as possible is overwritten;
-// false when any write or flush failed.  Closes the file.
-bool wipe_overwrite(WipeTarget& target, int passes, WipeFace& face);
+// 0, or the errno of the first write or flush that failed.  Closes the file.
+int wipe_overwrite(WipeTarget& target, int passes, WipeFace& face);
 
 // Deletes the file's name if it still leads, without a link, to the file
 // overwritten.

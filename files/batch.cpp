@@ -72,35 +72,17 @@ bool entry_name(const FileEntry& e, char (&name)[kNameField]) {
   return name[0] != '\0';
 }
 
-// The outputs a batch writes, handed to each of its runs while it lasts, so
-// that no later file of the batch replaces one of them unasked; and the
-// files it reads, every tagged one from the start, so that no output
-// replaces one of them.
-struct BatchOutputs {
-  std::vector<HostIdentity> written, sources;
-  BatchOutputs(int files, const char* source_dir) {
-    for (int i = 0; i < files; ++i) {
-      const FileEntry& e = file_list.entries[i];
-      if (!e.tagged) continue;
-      ChosenFile file = e.file;
-      char name[kNameField], source[kDosMaxPath + 1];
-      if (!file.bound() && entry_name(e, name) && join_path(source, source_dir, name)) dos_choose(source, file);
-      if (file.id.known()) sources.push_back(file.id);
-    }
-    set_batch_outputs(&written, &sources);
+// What the batch hands each of its runs: the outputs written so far and
+// every tagged file, read or still to be read.
+void gather_sources(BatchFiles& batch, int files, const char* source_dir) {
+  for (int i = 0; i < files; ++i) {
+    const FileEntry& e = file_list.entries[i];
+    if (!e.tagged) continue;
+    ChosenFile file = e.file;
+    char name[kNameField], source[kDosMaxPath + 1];
+    if (!file.bound() && entry_name(e, name) && join_path(source, source_dir, name)) dos_choose(source, file);
+    if (file.id.known()) batch.sources.push_back(file.id);
   }
-  ~BatchOutputs() { set_batch_outputs(nullptr); }
-  BatchOutputs(const BatchOutputs&) = delete;
-  BatchOutputs& operator=(const BatchOutputs&) = delete;
-};
-
-// Every name from .~00 to .~ZZ is taken: the batch stops rather than let the
-// engine replace one of them.
-void no_free_name(const char* name, const char* dir) {
-  char first[80];
-  std::snprintf(first, sizeof first, "No free name is left for %s in:", name);
-  const char* lines[] = {first, dir, "Please move or delete some of the encrypted files and try again."};
-  report_box("Error With File Name", HelpList{1, {kHelpFileNotFound}}, lines, 3);
 }
 
 // Prints a line of the status window, whatever window the last step left
@@ -135,7 +117,9 @@ int run_tagged(const Direction& d, int entry_count) {
 
   const bool encrypt = d.mode == 'E';
   const int files = file_entries(entry_count);
-  BatchOutputs outputs(files, d.source_dir);
+  BatchFiles batch;
+  batch.next_free_name = encrypt;
+  gather_sources(batch, files, d.source_dir);
   bool set_up = false;
   int result = 1;
   for (int i = 0; i < files && result; ++i) {
@@ -169,18 +153,13 @@ int run_tagged(const Direction& d, int entry_count) {
       break;
     }
 
-    if (encrypt && !make_unique_name(operation_state.encrypt_dest_name, name, operation_state.encrypt_dest_dir)) {
-      no_free_name(name, operation_state.encrypt_dest_dir);
-      result = 0;
-      break;
-    }
     status_line(status, d.announce, counter, total);
     ++counter;
 
     file.dos_path = source;
     *d.source = file;
     operation_state.mode = d.mode;
-    if (!run_file_operation()) {
+    if (!run_file_operation(&batch)) {
       result = 0;
       break;
     }

@@ -80,7 +80,7 @@ int wipe_chosen(const ChosenFile& chosen, const SourceState* as_read) {
     // A wipe that could not overwrite everything keeps the file, so the
     // user can see it is still there and try again; so does a name that
     // no longer leads to the file overwritten.
-    const bool overwritten = wipe_overwrite(target, operation_state.wipe_passes, face);
+    const bool overwritten = wipe_overwrite(target, operation_state.wipe_passes, face) == 0;
     bool deleted = false;
     if (overwritten) {
       screen_printf("\n Deleting %s", path);

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rq.source_fd = fd;
   rq.check_only = true;
   YesFace face;
-  const JobResult r = run_file_job(rq, face);
+  const JobResult r = run_file(rq, face);
   check(r.ok());
   if (r.whole_checked) check(x.has_whole && r.plain_bytes == x.length);
   return 0;

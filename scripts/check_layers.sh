@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Keeps the floors of the source tree true: every #include "folder/..." of a
 # source folder must name the folder itself or one the table below allows.
-# The table is the picture of the floors, bottom first; a folder may include
-# only folders on lower floors, so no two folders can include each other,
-# directly or round a loop.  Prints every include that breaks it, exits 1.
+# The table is the picture of the floors, bottom first, and names exactly the
+# folders each one includes; a folder may include only folders on lower
+# floors, so no two folders can include each other, directly or round a loop.  Prints every include that breaks it, exits 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,12 +17,12 @@ declare -A allowed=(
   [cli]="common cipher platform filerun"
   [ui]="common platform"
   [help]="common platform ui"
-  [config]="common cipher platform filerun ui help"
-  [engine]="common cipher platform filerun ui help config"
-  [macros]="common platform ui help config"
-  [files]="common cipher platform filerun ui help config engine macros"
-  [stats]="common platform filerun ui help config engine files"
-  [shell]="common cipher platform filerun ui help config engine macros files stats"
+  [config]="common cipher platform ui help"
+  [engine]="common cipher platform filerun ui config"
+  [macros]="platform ui"
+  [files]="platform filerun ui config engine"
+  [stats]="platform ui config"
+  [shell]="common platform ui help config engine macros files stats"
 )
 
 status=0
@@ -44,7 +44,7 @@ for dir in */; do
   dir=${dir%/}
   case "$dir" in tests|bench|fuzz|scripts|cmake|build*|.*) continue ;; esac
   if ls "$dir"/*.cpp "$dir"/*.hpp >/dev/null 2>&1 && [ -z "${allowed[$dir]+x}" ]; then
-    echo "$dir/: not on any floor (add it to scripts/check_layers.sh and DESIGN.md)"
+    echo "$dir/: not on any floor (add it to scripts/check_layers.sh and the layout table in README.md)"
     status=1
   fi
 done

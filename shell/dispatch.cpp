@@ -164,7 +164,15 @@ void typed_name_run(char mode) {
   if (wipe == 'Y') wipe_run_source();
 }
 
-void clear_key_command() { clear_key(); }
+void clear_key_command() {
+  clear_kept_key();
+  static const MessageBoxSpec desc{"Erasing Key",
+                                   "",
+                                   "2",
+                                   {"Your key is now protected.  Krypsafe has erased your key.",
+                                    "It will not show up on any encrypt or decrypt screens."}};
+  message_box(box_ack, 25, 1, 0, nullptr, kNoHelp, desc);
+}
 
 void choose_for_statistics() {
   if (ask_file_location('S') == kKeyEsc) return;

@@ -1,4 +1,5 @@
 #include "engine/engine.hpp"
+#include "engine/setup_forms.hpp"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -371,17 +372,18 @@ TEST_F(EngineTest, TheOverwriteQuestionAndItsEditor) {
   put("REPORT.DOC", "data");
   put("REPORT.~00", "OLD");
   put("REPORT.~01", "OLD");
-  char path[kDosMaxPath + 1] = "C:\\REPORT.~00";
-  // N, then a path that exists too: asked again; F1 to look; then Esc.
-  screen.queue_keys({'n', kKeyBackspace, '1', kKeyEnter, kKeyF1, kKeyEsc});
-  EXPECT_EQ(confirm_overwrite(path), 0);
-  EXPECT_STREQ(path, "C:\\REPORT.~01");
+  // N, then a path that exists too: asked again; F1 to look; then Esc, and
+  // the run says it cannot create the output.
+  screen.queue_keys({'n', kKeyBackspace, '1', kKeyEnter, kKeyF1, kKeyEsc, 'x'});
+  EXPECT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 0);
+  EXPECT_TRUE(screen.script_empty());
   ASSERT_EQ(shots().size(), 1u);
   EXPECT_EQ(shot_text(0, 9, 0, 80).substr(0, 3), "╔");
   EXPECT_THAT(shot_text(0, 9, 0, 80), HasSubstr("► Output file exists! ◄"));
   EXPECT_EQ(rtrim(shot_text(0, 11, 1, 78)), "  OK to erase C:\\REPORT.~01 (Y/N)?");
   EXPECT_EQ(shot_attr(0, 11, 3), make_attr(config.secondary_background, config.main_text_color));
   EXPECT_EQ(shots()[0].help.locations[0], 110);
+  EXPECT_EQ(slurp("REPORT.~00"), "OLD");
   EXPECT_EQ(slurp("REPORT.~01"), "OLD");
 }
 
@@ -705,17 +707,6 @@ TEST_F(EngineTest, DamageIsAskedAboutInChunkOrder) {
   }
 }
 
-TEST_F(EngineTest, ClearKeyWipesTheKeptKeyAndSaysSo) {
-  screen.queue_keys({kKeyF1, 'x'});
-  clear_key();
-  for (char c : operation_state.key) EXPECT_EQ(c, 0);
-  ASSERT_EQ(shots().size(), 1u);
-  const std::string screen = shot_screen(0);
-  EXPECT_THAT(screen, HasSubstr("► Erasing Key ◄"));
-  EXPECT_THAT(screen, HasSubstr("Your key is now protected.  Krypsafe has erased your key."));
-  EXPECT_THAT(screen, HasSubstr("It will not show up on any encrypt or decrypt screens."));
-}
-
 // A file written to the original layout keeps only an 8.3 name; here the
 // alias "name with spaces.txt" showed under.  Decrypted where an unrelated
 // long-named file shows under that very alias, the output is a new file of
@@ -771,11 +762,11 @@ TEST_F(EngineTest, AStoredDotNameIsAskedAboutEvenWithAutoErase) {
     rq.level = kLevelProp;
     rq.set_key(operation_state.key);
     rq.source_path = host("SOURCE");
-    rq.dos_name = "BASHRC";
-    rq.host_name = ".bashrc";
+    rq.source_dos_name = "BASHRC";
+    rq.source_name = ".bashrc";
     rq.out_dir = host("");
     rq.out_name = "DOT.~00";
-    ASSERT_TRUE(run_file_job(rq, quiet).ok());
+    ASSERT_TRUE(run_file(rq, quiet).ok());
     std::filesystem::remove(host("SOURCE"));
   }
   put(".bashrc", "the user's own");

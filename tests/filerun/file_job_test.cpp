@@ -21,6 +21,7 @@
 #include "common/crc16.hpp"
 #include "common/io_faults.hpp"
 #include "common/whole_check.hpp"
+#include "platform/clock.hpp"
 #include "tests/support/random_bytes.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -72,7 +73,13 @@ struct ScriptFace : JobFace {
 
 class FileJobTest : public ::testing::Test {
  protected:
-  void SetUp() override { tmp.make_dir("out"); }
+  // The salt is the time of day: a clock that stands still makes two
+  // encryptions of one file the same bytes.
+  void SetUp() override {
+    tmp.make_dir("out");
+    clock_set_virtual(0, 1234567);
+  }
+  void TearDown() override { clock_set_real(); }
 
   std::string path(const std::string& name) const { return tmp.host(name); }
   void put(const std::string& name, const std::string& content) const { tmp.write(name, content); }
@@ -88,13 +95,11 @@ class FileJobTest : public ::testing::Test {
     rq.level = level;
     rq.set_key(kKey);
     rq.source_path = path(source);
-    rq.dos_name = dos_name;
-    rq.host_name = host_name.empty() ? source : host_name;
-    const uint8_t salt[4] = {1, 2, 3, 4};
-    std::memcpy(rq.salt, salt, 4);
+    rq.source_dos_name = dos_name;
+    rq.source_name = host_name.empty() ? source : host_name;
     rq.out_dir = dir.string();
     rq.out_name = out_name;
-    return run_file_job(rq, face);
+    return run_file(rq, face);
   }
   JobResult decrypt(const std::string& source, ScriptFace& face, const std::string& out_dir = "out",
                     std::vector<HostIdentity>* batch = nullptr) {
@@ -104,7 +109,7 @@ class FileJobTest : public ::testing::Test {
     rq.source_path = path(source);
     rq.out_dir = path(out_dir);
     rq.batch_outputs = batch;
-    return run_file_job(rq, face);
+    return run_file(rq, face);
   }
 
   // The deciphered header of an encrypted file.
@@ -216,13 +221,11 @@ TEST_F(FileJobTest, TheKeptCheckIsTheCheckOfThePlainBytes) {
     rq.set_key(kKey);
     rq.level = kLevelProp;
     rq.source_fd = ::open(path("SRC").c_str(), O_RDONLY);
-    rq.dos_name = "SRC";
-    const uint8_t salt[4] = {1, 2, 3, 4};
-    std::memcpy(rq.salt, salt, 4);
+    rq.source_dos_name = "SRC";
     rq.out_dir = dir.string();
     rq.out_name = "FD.~00";
     ScriptFace streamed;
-    ASSERT_TRUE(run_file_job(rq, streamed).ok());
+    ASSERT_TRUE(run_file(rq, streamed).ok());
     ::close(rq.source_fd);
     EXPECT_EQ(read_header_extension(header_of("FD.~00")).check, x.check);
     EXPECT_EQ(slurp("FD.~00").substr(kHeaderSize), slurp("SRC.~00").substr(kHeaderSize));
@@ -233,7 +236,7 @@ TEST_F(FileJobTest, TheKeptCheckIsTheCheckOfThePlainBytes) {
     in_order.out_dir = path("out");
     in_order.out_name = "FD";
     ScriptFace back_in_order;
-    EXPECT_TRUE(run_file_job(in_order, back_in_order).whole_checked);
+    EXPECT_TRUE(run_file(in_order, back_in_order).whole_checked);
     ::close(in_order.source_fd);
     EXPECT_EQ(slurp("out/FD"), data);
     for (const char* f : {"SRC.~00", "FD.~00", "out/SRC", "out/FD"}) fs::remove(path(f));
@@ -265,12 +268,12 @@ TEST_F(FileJobTest, AReadErrorFailsTheRunWithItsError) {
         } else {
           rq.source_path = source;
         }
-        rq.dos_name = "PLAIN";
+        rq.source_dos_name = "PLAIN";
         rq.out_dir = path("out");
         rq.out_name = "OUT";
         ScriptFace face;
         io_fault_arm(IoFault::read, nth, EIO);
-        const JobResult r = run_file_job(rq, face);
+        const JobResult r = run_file(rq, face);
         const bool reached = !io_fault_armed();
         io_fault_disarm();
         if (stream) ::close(rq.source_fd);
@@ -323,7 +326,7 @@ TEST_F(FileJobTest, TheFaceHearsOfTheRecordsInTheirOrder) {
   rq.set_key(kKey);
   rq.source_path = path("BAD.~00");
   face.fd = rq.out_fd = ::open(path("plain").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  const JobResult r = run_file_job(rq, face);
+  const JobResult r = run_file(rq, face);
   ::close(rq.out_fd);
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.damaged, damaged.size());
@@ -568,11 +571,11 @@ TEST_F(FileJobTest, ASourceThatChangesOrIsReplacedFailsTheRun) {
   rq.set_key(kKey);
   rq.source_path = path("SRC");
   rq.expect = identity_of(st);
-  rq.dos_name = "SRC";
+  rq.source_dos_name = "SRC";
   rq.out_dir = dir.string();
   rq.out_name = "SRC.~00";
   ScriptFace face;
-  EXPECT_EQ(run_file_job(rq, face).failure, JobFailure::source_missing);
+  EXPECT_EQ(run_file(rq, face).failure, JobFailure::source_missing);
   EXPECT_FALSE(fs::exists(path("SRC.~00")));
   EXPECT_EQ(slurp("SRC"), "another file");
 }
@@ -624,10 +627,10 @@ TEST_F(FileJobTest, ExistingOutputsAreAskedAboutByTheirHostNames) {
   JobRequest rq;
   rq.set_key(kKey);
   rq.source_path = path("report.txt");
-  rq.dos_name = "REPORT.TXT";
+  rq.source_dos_name = "REPORT.TXT";
   rq.out_dir = dir.string();
   rq.out_name = "REPORT.TXT";
-  EXPECT_EQ(run_file_job(rq, same).failure, JobFailure::same_file);
+  EXPECT_EQ(run_file(rq, same).failure, JobFailure::same_file);
   EXPECT_TRUE(same.outputs_asked.empty());
   EXPECT_EQ(slurp("report.txt"), data);
 }
@@ -678,7 +681,7 @@ TEST_F(FileJobTest, StoredNamesNeverChooseWhichFileIsReplaced) {
     rq.source_path = path("SRC.~00");
     rq.out_dir = path("out");
     rq.batch_sources = &reads;
-    const JobResult r = run_file_job(rq, face);
+    const JobResult r = run_file(rq, face);
     EXPECT_EQ(r.ok(), c.expect == Expect::written);
     if (c.expect == Expect::written) {
       EXPECT_EQ(slurp("out/" + c.written), data);
@@ -734,10 +737,10 @@ TEST_F(FileJobTest, ANameTakenWhileTheRunGoesOnGivesTheNextFreeName) {
   rq.level = kLevelDes;
   rq.set_key(kKey);
   rq.source_path = path("data.bin");
-  rq.dos_name = "DATA.BIN";
+  rq.source_dos_name = "DATA.BIN";
   rq.out_dir = path("out");
   rq.next_free_name = true;
-  const JobResult r = run_file_job(rq, face);
+  const JobResult r = run_file(rq, face);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.output_path, path("out/DATA.~02"));
   EXPECT_EQ(slurp("out/DATA.~00"), "older");
@@ -765,7 +768,7 @@ TEST_F(FileJobTest, ExactOutputNamesLeaveOtherCasesAlone) {
     rq.source_path = path("README.~00");
     rq.out_dir = path("out");
     rq.exact_output_name = true;
-    return run_file_job(rq, face);
+    return run_file(rq, face);
   };
   ScriptFace first;
   ASSERT_TRUE(exact(first).ok());
@@ -816,7 +819,7 @@ TEST_F(FileJobTest, DescriptorOutputsAndChecks) {
   check.source_path = path("SRC.~00");
   check.check_only = true;
   ScriptFace checked;
-  const JobResult r = run_file_job(check, checked);
+  const JobResult r = run_file(check, checked);
   EXPECT_TRUE(r.ok());
   EXPECT_TRUE(r.whole_checked);
   EXPECT_EQ(r.plain_bytes, data.size());
@@ -828,7 +831,7 @@ TEST_F(FileJobTest, DescriptorOutputsAndChecks) {
   to_fd.source_path = path("SRC.~00");
   to_fd.out_fd = ::open(path("piped").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ScriptFace piped;
-  EXPECT_TRUE(run_file_job(to_fd, piped).ok());
+  EXPECT_TRUE(run_file(to_fd, piped).ok());
   ::close(to_fd.out_fd);
   EXPECT_EQ(slurp("piped"), data);
 
@@ -836,12 +839,12 @@ TEST_F(FileJobTest, DescriptorOutputsAndChecks) {
   JobRequest from_fd;
   from_fd.set_key(kKey);
   from_fd.source_fd = ::open(path("SRC").c_str(), O_RDONLY);
-  from_fd.dos_name = "STREAM.BIN";
-  from_fd.host_name = "stream data.bin";
+  from_fd.source_dos_name = "STREAM.BIN";
+  from_fd.source_name = "stream data.bin";
   from_fd.out_dir = dir.string();
   from_fd.out_name = "STREAM.~00";
   ScriptFace streamed;
-  EXPECT_TRUE(run_file_job(from_fd, streamed).ok());
+  EXPECT_TRUE(run_file(from_fd, streamed).ok());
   ::close(from_fd.source_fd);
   ScriptFace back;
   ASSERT_TRUE(decrypt("STREAM.~00", back).ok());

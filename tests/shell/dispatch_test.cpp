@@ -154,5 +154,18 @@ TEST_F(DispatchTest, TitleScreen) {
   EXPECT_NE(shot_text(1, 23, 0, 80).find("Location 1 page 1 of 1."), std::string::npos);
 }
 
+TEST_F(DispatchTest, ClearKeyWipesTheKeptKeyAndSaysSo) {
+  std::strcpy(operation_state.key, "SECRET KEY");
+  look();
+  keys({'x'});
+  clear_key_command();
+  for (char c : operation_state.key) EXPECT_EQ(c, 0);
+  ASSERT_EQ(shots().size(), 1u);
+  const std::string screen = shot_dump(0);
+  EXPECT_NE(screen.find("► Erasing Key ◄"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Your key is now protected.  Krypsafe has erased your key."), std::string::npos);
+  EXPECT_NE(screen.find("It will not show up on any encrypt or decrypt screens."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace krf
