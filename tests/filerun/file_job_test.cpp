@@ -21,6 +21,7 @@
 #include "common/crc16.hpp"
 #include "common/io_faults.hpp"
 #include "common/whole_check.hpp"
+#include "tests/support/legacy_stream.hpp"
 #include "tests/support/random_bytes.hpp"
 #include "tests/support/temp_dir.hpp"
 
