@@ -11,23 +11,18 @@
 // Only the last chunk is short; a source whose length is a multiple of 2048
 // ends with an empty record (CRC 0, no bytes).
 //
-// Three ways in, from the lowest:
-//   - the named pieces (derive_*_key, build_header, header_crc,
-//     encipher_header / decipher_header, write_chunk_record /
-//     read_chunk_record);
-//   - the batch calls the engine uses: make_encrypted_header, check_header,
-//     prepare_body_key, encipher_chunks, decipher_chunks.  These do no I/O
-//     and keep no state, so chunk batches can go to several threads;
-//   - whole streams over file descriptors (encrypt_stream, DecryptReader,
-//     decrypt_stream) for tests and tools.
+// The pieces, from the lowest: the named ones (derive_*_key, build_header,
+// header_crc, encipher_header / decipher_header), then the batch calls the
+// file run makes: check_header, prepare_body_key, encipher_chunks,
+// decipher_chunks.  These do no I/O and keep no state, so chunk batches can
+// go to several threads.  What the header carries in bytes 70..127 and the
+// sealing of a header to write are in cipher/header_extension.hpp.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "cipher/layers.hpp"
-#include "common/file_io.hpp"
 
 namespace krf {
 
@@ -97,17 +92,10 @@ void decipher_header(EncryptedFileHeader& header, uint8_t level, const char* key
 // characters.
 bool is_plain_dos_name(const char* name);
 
-// ---- engine calls --------------------------------------------------------
+// ---- file run calls ------------------------------------------------------
 
 // Encrypted length of a source of `length` bytes.
 constexpr uint64_t encrypted_file_size(uint64_t length) { return kHeaderSize + length + 2 * (length / kChunkSize + 1); }
-
-// The start of an encrypted file: builds the plaintext header (with its
-// CRC), enciphers it under the header key into out (the 128 bytes to write)
-// and prepares `body`, the body key, for the chunks.  0 if the key is not
-// valid (nothing usable is in out or body then).
-int make_encrypted_header(uint8_t level, const char* source_name, const char* key, uint16_t dos_date,
-                          uint16_t dos_time, const uint8_t salt[4], uint8_t out[kHeaderSize], KeyContext& body);
 
 struct HeaderCheck {
   bool key_ok = false;  // key check passed (never with fewer than 128 bytes)
@@ -163,80 +151,5 @@ constexpr size_t chunk_record_count(size_t length, bool at_end) {
 // only whole records are taken.  Returns the plaintext bytes written.
 size_t decipher_chunks(uint8_t level, const KeyContext& body, const uint8_t* records, size_t length, bool at_end,
                        uint8_t* out, ChunkCheck* checks);
-
-// ---- file descriptors -----------------------------------------------------
-
-// Whole reads and writes: read_full and write_full of common/file_io.hpp.
-
-// One record: CRC of the n plaintext bytes, then the bytes enciphered (the
-// caller's buffer is left as it was).  1, or 0 on a write error.
-int write_chunk_record(int fd, const uint8_t* chunk, size_t n, uint8_t level, const KeyContext& body);
-
-// Reads one record: the CRC field, then up to 2048 bytes into buffer, still
-// enciphered.  Fills check's length, stored_crc, crc_bytes and last.
-// 1, or -1 on a read error.
-int read_chunk_record(int fd, uint8_t buffer[kChunkSize], ChunkCheck& check);
-
-enum class StreamStatus : uint8_t {
-  ok,
-  bad_key,           // the key is empty or longer than 40 characters
-  read_error,        // the input could not be read (not the same as its end)
-  write_error,       // the output could not be written
-  key_check_failed,  // wrong key, or not an encrypted file
-  header_refused,    // header CRC differs and the caller would not go on
-  chunk_refused,     // a chunk CRC differs and the caller would not go on
-};
-
-struct EncryptParams {
-  uint8_t level = kLevelDes;
-  const char* source_name = "";
-  const char* key = "";
-  uint16_t dos_date = 0;
-  uint16_t dos_time = 0;
-  uint8_t salt[4] = {};
-};
-
-// The whole writing order from in_fd to out_fd.
-StreamStatus encrypt_stream(int in_fd, int out_fd, const EncryptParams& params);
-
-// Step-by-step reading, so that the caller can ask its questions in order:
-//   begin  -> key check, then header check (caller decides on a CRC miss)
-//   next   -> one chunk at a time with its CRC result
-struct DecryptReader {
-  int fd = -1;
-  EncryptedFileHeader header;  // deciphered
-  KeyContext body;
-  bool finished = false;
-  uint32_t chunks = 0;  // records read so far
-};
-
-// Reads and checks the header.  Returns StreamStatus::ok with `check`
-// filled (key_ok and crc_ok for the caller to act on), read_error or
-// bad_key.  On ok with check.key_ok the body key is ready.
-StreamStatus begin_decrypt(DecryptReader& r, int fd, const char* key, HeaderCheck& check);
-
-// Deciphers the next record into out and reports its CRC result.
-// 1 with a chunk (check.length bytes, possibly 0), 0 when the final record
-// has been read, -1 on a read error.
-int next_decrypted_chunk(DecryptReader& r, uint8_t out[kChunkSize], ChunkCheck& check);
-
-struct DecryptPolicy {
-  bool proceed_on_header_damage = false;
-  bool proceed_on_chunk_damage = false;
-};
-
-struct DecryptReport {
-  HeaderCheck header_check;
-  char source_name[kNameFieldSize] = {};
-  uint16_t dos_date = 0, dos_time = 0;
-  uint8_t level = 0;
-  uint64_t plain_bytes = 0;
-  std::vector<uint32_t> damaged_chunks;  // 0-based record numbers whose CRC differed
-};
-
-// The whole reading order from in_fd to out_fd.  Nothing is written before
-// the key check and the header check have passed (or been waved through).
-StreamStatus decrypt_stream(int in_fd, int out_fd, const char* key, const DecryptPolicy& policy,
-                            DecryptReport& report);
 
 }  // namespace krf

@@ -1,8 +1,9 @@
 // Input: one byte k, then k mod 48 key bytes, then the encrypted file.
 // Runs the reader three ways over the same bytes (header check and one
 // batch over the whole body; the batch split at a record boundary; the
-// record-by-record reader over a file descriptor) and stops hard if they
-// disagree.  Keys of 0 or more than 40 characters are part of the game.
+// record-by-record reader of the tests over a file descriptor) and stops
+// hard if they disagree.  Keys of 0 or more than 40 characters are part of
+// the game.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cipher/file_format.hpp"
+#include "tests/support/legacy_stream.hpp"
 
 using namespace krf;
 

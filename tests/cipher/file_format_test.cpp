@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/legacy_stream.hpp"
 #include "tests/support/random_bytes.hpp"
 
 namespace krf {

@@ -181,7 +181,9 @@ TEST_P(PendingFileTest, WrittenReadableByItsOwnerAloneUntilNamed) {
     struct stat st {};
     ASSERT_EQ(::fstat(f.fd, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
-    if (!f.temp.empty()) EXPECT_EQ(mode(f.temp.substr(dir.size() + 1)), mode_t(0600));
+    if (!f.temp.empty()) {
+      EXPECT_EQ(mode(f.temp.substr(dir.size() + 1)), mode_t(0600));
+    }
     f.mode = wanted;
     ASSERT_EQ(pending_commit(f), 0);
     EXPECT_EQ(mode("out"), wanted);

@@ -18,6 +18,7 @@
 #include "cipher/file_format.hpp"
 #include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
+#include "tests/support/legacy_stream.hpp"
 
 namespace krf {
 namespace {

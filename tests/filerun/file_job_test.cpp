@@ -22,6 +22,7 @@
 #include "common/io_faults.hpp"
 #include "common/whole_check.hpp"
 #include "platform/clock.hpp"
+#include "tests/support/legacy_stream.hpp"
 #include "tests/support/random_bytes.hpp"
 #include "tests/support/temp_dir.hpp"
 

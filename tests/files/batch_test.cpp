@@ -17,6 +17,7 @@
 #include "files/wipe_tuning.hpp"
 #include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
+#include "tests/support/legacy_stream.hpp"
 
 namespace krf {
 namespace {
