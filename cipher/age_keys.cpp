@@ -96,28 +96,32 @@ std::string format_identity(const X25519Identity& id) {
   return bech32_encode("age-secret-key-", id.secret, sizeof id.secret, true);
 }
 
-KeyFileResult parse_identity_file(std::string_view text, std::vector<X25519Identity>& out) {
-  std::vector<X25519Identity> found;
+namespace {
+
+// Every key line of a key file parsed by `parse`; out gains them only when
+// the whole file reads.
+template <typename Key, typename Parse>
+KeyFileResult parse_key_file(std::string_view text, std::vector<Key>& out, Parse parse) {
+  std::vector<Key> found;
   const KeyFileResult r = each_key_line(text, [&](std::string_view line) {
-    X25519Identity id;
-    const KeyStringStatus st = parse_identity(line, id);
-    if (st == KeyStringStatus::ok) found.push_back(id);
+    Key key;
+    const KeyStringStatus st = parse(line, key);
+    if (st == KeyStringStatus::ok) found.push_back(key);
     return st;
   });
   if (r.status == KeyFileStatus::ok) out.insert(out.end(), found.begin(), found.end());
   return r;
 }
 
+}  // namespace
+
+KeyFileResult parse_identity_file(std::string_view text, std::vector<X25519Identity>& out) {
+  return parse_key_file(text, out, [](std::string_view line, X25519Identity& id) { return parse_identity(line, id); });
+}
+
 KeyFileResult parse_recipient_file(std::string_view text, std::vector<X25519Recipient>& out) {
-  std::vector<X25519Recipient> found;
-  const KeyFileResult r = each_key_line(text, [&](std::string_view line) {
-    X25519Recipient rcp;
-    const KeyStringStatus st = parse_recipient(line, rcp);
-    if (st == KeyStringStatus::ok) found.push_back(rcp);
-    return st;
-  });
-  if (r.status == KeyFileStatus::ok) out.insert(out.end(), found.begin(), found.end());
-  return r;
+  return parse_key_file(text, out,
+                        [](std::string_view line, X25519Recipient& r) { return parse_recipient(line, r); });
 }
 
 std::string rfc3339_time(int64_t unix_seconds, int32_t utc_offset_seconds) {

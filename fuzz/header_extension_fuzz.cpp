@@ -14,45 +14,26 @@
 #include <cstring>
 
 #include "cipher/header_extension.hpp"
+#include "fuzz/header_extension_rules.hpp"
 #include "common/file_names.hpp"
 #include "filerun/file_job.hpp"
 
 using namespace krf;
+using namespace krf::fuzz;
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 struct YesFace : JobFace {
   bool go_on(Damage, const JobProgress&) override { return true; }
   OverwriteReply output_exists(JobOutput&) override { return OverwriteReply::stop; }
 };
 
-constexpr const char* kKey = "Open Sesame";
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  constexpr size_t kArea = kHeaderSize - kOffExtension;
   if (size < kArea + 1) return 0;
-  const uint8_t salt[4] = {1, 2, 3, 4};
-  EncryptedFileHeader h = build_header(uint8_t(data[kArea] % 4), "REPORT.DOC", kKey, 0x5A21, 0x6B3C, salt);
-  std::memcpy(&h.bytes[kOffExtension], data, kArea);
-
-  // The reader's rules.
-  const HeaderExtension x = read_header_extension(h);
-  if (!x.present) check(x.host_name.empty() && !x.has_whole && !x.has_mode);
-  check(x.host_name.empty() || host_name_fits(x.host_name));
-  check(x.mode <= 07777 && x.length <= kExtMaxLength);
-  if (x.present) {
-    EncryptedFileHeader again = h;
-    put_header_extension(again, x);
-    const HeaderExtension y = read_header_extension(again);
-    check(y.present && y.has_whole == x.has_whole && y.length == x.length && y.check == x.check &&
-          y.has_mode == x.has_mode && y.mode == x.mode && y.host_name == x.host_name);
-  }
+  HeaderExtension x;
+  const EncryptedFileHeader h = header_of_input(data, x);
 
   // The whole file through the file run.
   static const int fd = memfd_create("krf-fuzz-ext", 0);

@@ -17,42 +17,20 @@
 
 #include "cipher/file_format.hpp"
 #include "cipher/header_extension.hpp"
+#include "fuzz/header_extension_rules.hpp"
 #include "common/whole_check.hpp"
 
 using namespace krf;
+using namespace krf::fuzz;
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-bool same(const HeaderExtension& a, const HeaderExtension& b) {
-  return a.present == b.present && a.has_whole == b.has_whole && a.length == b.length && a.check == b.check &&
-         a.has_mode == b.has_mode && a.mode == b.mode && a.host_name == b.host_name;
-}
-
-constexpr const char* kKey = "Open Sesame";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  constexpr size_t kArea = kHeaderSize - kOffExtension;
   if (size < kArea + 1) return 0;
-  const uint8_t salt[4] = {1, 2, 3, 4};
-  EncryptedFileHeader h = build_header(uint8_t(data[kArea] % 4), "REPORT.DOC", kKey, 0x5A21, 0x6B3C, salt);
-  std::memcpy(&h.bytes[kOffExtension], data, kArea);
-
-  // The reader's rules.
-  const HeaderExtension x = read_header_extension(h);
-  if (!x.present) check(x.host_name.empty() && !x.has_whole && !x.has_mode);
-  check(x.host_name.empty() || host_name_fits(x.host_name));
-  check(x.mode <= 07777 && x.length <= kExtMaxLength);
-  if (x.present) {
-    EncryptedFileHeader again = h;
-    put_header_extension(again, x);
-    check(same(read_header_extension(again), x));
-  }
+  HeaderExtension x;
+  const EncryptedFileHeader h = header_of_input(data, x);
 
   // The body in memory, and the length and check a writer would record for
   // what it deciphers to.  The body key comes from the key and the salt
