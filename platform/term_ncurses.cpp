@@ -346,15 +346,22 @@ void NcursesBackend::draw() {
     if (notice_shown_) return;
     erase();
     const std::string line = small_window_notice(COLS, LINES);
-    // Word-wrapped to the window's width, so a narrow window shows it whole.
+    // Each line word-wrapped to the window's width, so a narrow window shows
+    // it whole.
     const int width = COLS > 1 ? COLS - 1 : 1;
-    std::string_view rest(line);
-    for (int row = 0; row < LINES && !rest.empty(); ++row) {
-      size_t take = rest.size() <= size_t(width) ? rest.size() : rest.rfind(' ', size_t(width));
-      if (take == std::string_view::npos || take == 0) take = std::min(rest.size(), size_t(width));
-      mvaddnstr(row, 0, rest.data(), int(take));
-      rest.remove_prefix(take);
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    std::string_view text(line);
+    int row = 0;
+    while (!text.empty() && row < LINES) {
+      const size_t end = std::min(text.find('\n'), text.size());
+      std::string_view rest = text.substr(0, end);
+      text.remove_prefix(std::min(end + 1, text.size()));
+      for (; row < LINES && !rest.empty(); ++row) {
+        size_t take = rest.size() <= size_t(width) ? rest.size() : rest.rfind(' ', size_t(width));
+        if (take == std::string_view::npos || take == 0) take = std::min(rest.size(), size_t(width));
+        mvaddnstr(row, 0, rest.data(), int(take));
+        rest.remove_prefix(take);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      }
     }
     curs_set(0);
     refresh();

@@ -18,9 +18,10 @@ SmallWindowKey small_window_key(KeyCode key) {
 std::string small_window_notice(int columns, int rows) {
   char line[400];
   std::snprintf(line, sizeof line,
-                "Krypsafe needs a window of at least 80x25 characters (this one is %dx%d). "
-                "Make the window larger, or press g to ask the terminal to make it 80x25. "
-                "Press q or Esc to leave krf (nothing is saved). Other keys are ignored until then.",
+                "Krypsafe needs a window of at least 80x25 characters (this one is %dx%d).\n"
+                "Make the window larger, or press g to ask the terminal to make it 80x25.\n"
+                "Press q or Esc to leave krf (nothing is saved).\n"
+                "Keys typed until then are ignored.",
                 columns, rows);
   return line;
 }

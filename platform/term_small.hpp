@@ -20,8 +20,8 @@ SmallWindowKey small_window_key(KeyCode key);
 // not take it ignore it.  Sent only when the user asks with g.
 inline constexpr char kGrowRequest[] = "\x1b[8;25;80t";
 
-// The notice for a window of columns x rows: one paragraph, to be wrapped to
-// the window's width.
+// The notice for a window of columns x rows: a sentence a line, each line
+// to be wrapped to the window's width.
 std::string small_window_notice(int columns, int rows);
 
 }  // namespace krf

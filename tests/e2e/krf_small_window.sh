@@ -23,6 +23,7 @@ for leave in q Escape; do
   wait_notice "Krypsafe needs a window of at least 80x25 characters (this one is 80x24)."
   wait_notice "Make the window larger, or press g to ask the terminal to make it 80x25."
   wait_notice "Press q or Esc to leave krf (nothing is saved)."
+  wait_notice "Keys typed until then are ignored."
   pid=$(krf_pid) || fail "krf is not running"
   [ "$(pane '#{alternate_on}')" = 1 ] || fail "krf does not use the alternate screen"
 

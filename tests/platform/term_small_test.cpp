@@ -28,10 +28,11 @@ TEST(SmallWindow, OnlyTheKeysTheNoticeNamesAct) {
 
 TEST(SmallWindow, TheNoticeSaysTheSizeHowToGrowAndHowToLeave) {
   const std::string notice = small_window_notice(80, 24);
-  EXPECT_EQ(notice.rfind("Krypsafe needs a window of at least 80x25 characters (this one is 80x24). ", 0), 0u);
-  for (const char* part : {"press g to ask the terminal to make it 80x25", "Press q or Esc to leave krf",
-                           "Make the window larger"})
-    EXPECT_NE(notice.find(part), std::string::npos) << part;
+  EXPECT_EQ(notice,
+            "Krypsafe needs a window of at least 80x25 characters (this one is 80x24).\n"
+            "Make the window larger, or press g to ask the terminal to make it 80x25.\n"
+            "Press q or Esc to leave krf (nothing is saved).\n"
+            "Keys typed until then are ignored.");
   EXPECT_NE(small_window_notice(40, 10).find("(this one is 40x10)"), std::string::npos);
   EXPECT_EQ(std::string(kGrowRequest), "\x1b[8;25;80t");
 }
