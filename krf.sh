@@ -19,12 +19,22 @@ if [ ! -f "$build/CMakeCache.txt" ] || ! "$repo/scripts/deps.sh" --check test; t
   options=(-DKRF_TESTS=OFF -DKRF_BENCH=OFF)
 fi
 
-echo "Building krf (the first build takes a few minutes) ..."
 mkdir -p "$build"
 log="$build/krf-build.log"
-if ! { cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" &&
-       cmake --build "$build" -j"$(nproc)" --target krf; } >"$log" 2>&1; then
-  cat "$log" >&2
+# A build whose log cannot be written is a failed build: nothing is built and
+# nothing is started.  (The status of a group whose redirection fails is not
+# turned round by "!", so the log is tried on its own first and the build's
+# status is taken as it is.)
+if ! why=$( { : >>"$log"; } 2>&1 ); then
+  echo "Cannot write the build log $log (${why##*: }): krf was not built and is not started." >&2
+  exit 1
+fi
+echo "Building krf (the first build takes a few minutes) ..."
+status=0
+{ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" &&
+  cmake --build "$build" -j"$(nproc)" --target krf; } >"$log" 2>&1 || status=$?
+if [ "$status" != 0 ]; then
+  cat "$log" >&2 || true
   echo "The build of krf failed (the output above is kept in $log)." >&2
   exit 1
 fi

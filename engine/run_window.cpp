@@ -131,8 +131,10 @@ struct Progress {
     const Spot blocks_end = here(*w);
     screen_write("\n On block: ");
     block_spot = here(*w);
-    // Room for the block number: five places, more for a file of more blocks.
-    screen_write(std::string(size_t(std::max(5, decimal_digits(last_block))), ' '));
+    // Room for the block number: five places, so that up to four digits
+    // leave a blank before "Block size"; a file of more blocks gets the room
+    // of its widest number and the blank after it.
+    screen_write(std::string(size_t(std::max(5, decimal_digits(last_block) + 1)), ' '));
     screen_write("Block size: ");
     size_spot = here(*w);
     // The times stand at column 38, further right only where they would

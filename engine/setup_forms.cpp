@@ -40,12 +40,18 @@ enum class Edits : uint8_t {
   decrypt_source_name,
 };
 
+// What is done to a value once edited, where a form differs from the usual
+// steps of what the field edits.
+enum class After : uint8_t { usual, trim_only };
+
 // One field: the text printed before it (its question and the arrow, or
-// nothing), what it edits, and a note printed after it on its line.
+// nothing), what it edits, a note printed after it on its line, and what is
+// done to the value after editing.
 struct FieldSpec {
   const char* before;
   Edits edits;
   const char* after = nullptr;
+  After post = After::usual;
 };
 
 struct FormSpec {
@@ -123,8 +129,10 @@ constexpr FieldSpec kDecryptSingleFields[] = {
     {KRF_WIPE_DECRYPT_QUESTION "\n   --> ", Edits::wipe_after_decrypt},
     {"\n\n Automatically erase the destination file if it exists (Y=yes N=no)?\n   --> ", Edits::auto_erase_destination,
      kRecommendErase},
-    {"\n\n Where are your encrypted files located?\n   --> ", Edits::decrypt_source_dir},
-    {"\n\n Where should the file be placed after it is decrypted?  Which directory?\n   --> ", Edits::decrypt_dest_dir},
+    // The directories typed here are only trimmed: their case stays as typed.
+    {"\n\n Where are your encrypted files located?\n   --> ", Edits::decrypt_source_dir, nullptr, After::trim_only},
+    {"\n\n Where should the file be placed after it is decrypted?  Which directory?\n   --> ", Edits::decrypt_dest_dir,
+     nullptr, After::trim_only},
     {"\n\n What key should be used to decrypt the file (up to 40 characters)?\n   --> ", Edits::key},
     {"\n\n Which encrypted file would you like to decrypt?\n   --> ", Edits::decrypt_source_name},
 };
@@ -375,7 +383,8 @@ int run_setup_form(const FormSpec& desc) {
   form.enter_on_last_finishes = true;
   for (int i = 0; i < desc.field_count; ++i) {
     const FieldSpec& f = desc.fields[i];
-    const FieldEditing how = editing_of(f.edits);
+    FieldEditing how = editing_of(f.edits);
+    if (f.post == After::trim_only) how.post = form_trim;
     write_form_text(f.before);
     form.add_field(how.width, how.width == 1 ? 1 : 2, how.allowed, text_of(f.edits, one_char[i]), how.post);
     window_set_cursor(w, w.cursor_row, w.cursor_column + how.width);

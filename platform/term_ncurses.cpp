@@ -29,6 +29,7 @@
 #include "platform/term_colour.hpp"
 #include "platform/term_cp437.hpp"
 #include "platform/term_decode.hpp"
+#include "platform/term_small.hpp"
 
 namespace krf {
 namespace {
@@ -145,6 +146,7 @@ class NcursesBackend : public TermBackend {
  private:
   void pump(int timeout_ms);
   void decode(bool timed_out);
+  void small_window_key_pressed(KeyCode key);
   void check_resize();
   void draw();
   bool too_small() const { return LINES < kScreenRows || COLS < kScreenColumns; }
@@ -343,20 +345,23 @@ void NcursesBackend::draw() {
   if (too_small()) {
     if (notice_shown_) return;
     erase();
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "Krypsafe needs a window of at least 80x25 characters (this one is %dx%d). "
-                  "Keys typed until then are ignored.",
-                  COLS, LINES);
-    // Word-wrapped to the window's width, so a narrow window shows it whole.
+    const std::string line = small_window_notice(COLS, LINES);
+    // Each line word-wrapped to the window's width, so a narrow window shows
+    // it whole.
     const int width = COLS > 1 ? COLS - 1 : 1;
-    std::string_view rest(line);
-    for (int row = 0; row < LINES && !rest.empty(); ++row) {
-      size_t take = rest.size() <= size_t(width) ? rest.size() : rest.rfind(' ', size_t(width));
-      if (take == std::string_view::npos || take == 0) take = std::min(rest.size(), size_t(width));
-      mvaddnstr(row, 0, rest.data(), int(take));
-      rest.remove_prefix(take);
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    std::string_view text(line);
+    int row = 0;
+    while (!text.empty() && row < LINES) {
+      const size_t end = std::min(text.find('\n'), text.size());
+      std::string_view rest = text.substr(0, end);
+      text.remove_prefix(std::min(end + 1, text.size()));
+      for (; row < LINES && !rest.empty(); ++row) {
+        size_t take = rest.size() <= size_t(width) ? rest.size() : rest.rfind(' ', size_t(width));
+        if (take == std::string_view::npos || take == 0) take = std::min(rest.size(), size_t(width));
+        mvaddnstr(row, 0, rest.data(), int(take));
+        rest.remove_prefix(take);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      }
     }
     curs_set(0);
     refresh();
@@ -401,13 +406,33 @@ void NcursesBackend::draw() {
   }
 }
 
+// q or Esc end the program where it stands: an output not yet complete is
+// discarded (it never had its name), nothing is saved, the terminal is given
+// back, and the status is 0.  g asks the terminal to grow.
+void NcursesBackend::small_window_key_pressed(KeyCode key) {
+  switch (small_window_key(key)) {
+    case SmallWindowKey::leave:
+      pending_files_remove_now();
+      term_ncurses_close();
+      std::fflush(nullptr);
+      _exit(0);
+    case SmallWindowKey::ask_to_grow:
+      write_all(kGrowRequest);
+      break;
+    case SmallWindowKey::ignored: break;
+  }
+}
+
 void NcursesBackend::decode(bool timed_out) {
   // Keys typed while the notice shows would act on a screen nobody sees:
-  // they are read and dropped.
+  // they are read and dropped, but for the two the notice names.
   const bool blind = too_small();
   TermEvent e;
   while (decoder_next(decoder_, timed_out, e)) {
-    if (blind) continue;
+    if (blind) {
+      if (e.kind == TermEventKind::key) small_window_key_pressed(e.key);
+      continue;
+    }
     switch (e.kind) {
       case TermEventKind::key: keys_.push_back(e.key); break;
       case TermEventKind::refused: ++refused_; break;

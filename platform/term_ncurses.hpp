@@ -8,8 +8,10 @@
 // ended first.
 //
 // The 80x25 screen is centred in a larger terminal; a smaller one shows a
-// one-line notice and nothing else until it is big enough, and keys typed
-// meanwhile are dropped.  Presentation writes only the cells that changed.
+// notice and nothing else until it is big enough, and keys typed meanwhile
+// are dropped but for q and Esc, which end the program, and g, which asks the
+// terminal to grow to 80x25 (platform/term_small.hpp).  Presentation writes
+// only the cells that changed.
 #pragma once
 #include <string>
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -84,20 +85,28 @@ __attribute__((format(printf, 2, 3))) void say(Out& o, const char* fmt, ...) {
 
 unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
 
+// "-" as the source is standard input, as the destination standard output.
+bool is_stream(const char* name) { return std::strcmp(name, "-") == 0; }
+// How messages name a source or a destination.
+std::string shown_source(const char* s) { return is_stream(s) ? "standard input" : shown(s); }
+std::string shown_dest(const char* t) { return is_stream(t) ? "standard output" : shown(t); }
+
 void say_exists(Out& o, const char* t) {
-  say(o, "\nDestination %s already exists!\n", shown(t).c_str());
+  say(o, "\nDestination %s already exists!\n", shown_dest(t).c_str());
   say(o, "\n\n Either choose a new name or delete the destination file!\n");
 }
 void say_cannot_open(Out& o, const char* s) {
-  say(o, "\n Unable to open %s \n", shown(s).c_str());
+  say(o, "\n Unable to open %s \n", shown_source(s).c_str());
   say(o, "\n\n Press any key to continue.");
 }
-void say_zero_length(Out& o, const char* s) { say(o, "\n \a%s is zero length!  Invalid!\n", shown(s).c_str()); }
-void say_cannot_create(Out& o, const char* t) { say(o, "\n \aUnable to create %s!", shown(t).c_str()); }
-void say_read_error(Out& o, const char* s) { say(o, "\n \aError reading %s!", shown(s).c_str()); }
-void say_write_error(Out& o, const char* t) { say(o, "\n \aError writing %s!", shown(t).c_str()); }
+void say_zero_length(Out& o, const char* s) {
+  say(o, "\n \a%s is zero length!  Invalid!\n", shown_source(s).c_str());
+}
+void say_cannot_create(Out& o, const char* t) { say(o, "\n \aUnable to create %s!", shown_dest(t).c_str()); }
+void say_read_error(Out& o, const char* s) { say(o, "\n \aError reading %s!", shown_source(s).c_str()); }
+void say_write_error(Out& o, const char* t) { say(o, "\n \aError writing %s!", shown_dest(t).c_str()); }
 void say_not_armour(Out& o, const char* s) {
-  say(o, "%s is not an Krypsafe email file!\n", shown(s).c_str());
+  say(o, "%s is not an Krypsafe email file!\n", shown_source(s).c_str());
   say(o, "Can't continue!\n");
 }
 
@@ -119,6 +128,40 @@ bool open_source(const char* path, Source& s) {
   s.size = static_cast<uint64_t>(f.st.st_size);
   s.mtime = f.st.st_mtime;
   return true;
+}
+
+// Standard input, read to its end into an unnamed file (it never has a name,
+// and goes when it is closed, however the run ends): the length goes into
+// the header line before the first data line, and a text is told by its
+// size as a file is.  Dated now.
+bool spool_standard_input(Source& s) {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0') dir = "/tmp";
+  int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string name = std::string(dir) + "/.postwrap-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
+  if (fd < 0) return false;
+  s.file = krf::Fd(fd);
+  std::vector<uint8_t> buf(kReadBlock);
+  uint64_t size = 0;
+  for (;;) {
+    const int64_t got = read_full(STDIN_FILENO, buf.data(), buf.size());
+    if (got < 0) return false;
+    if (got > 0 && !write_full(fd, buf.data(), static_cast<size_t>(got))) return false;
+    size += static_cast<uint64_t>(got);
+    if (static_cast<size_t>(got) < buf.size()) break;
+  }
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  s.size = size;
+  s.mtime = std::time(nullptr);
+  return true;
+}
+
+bool open_source_or_input(const char* path, Source& s) {
+  return is_stream(path) ? spool_standard_input(s) : open_source(path, s);
 }
 
 // Anything at all under that name, a dangling link included, counts as an
@@ -199,6 +242,12 @@ class Output {
   int create(const std::string& destination) {
     return krf::pending_begin(file_, destination, false);
   }
+  // Writes to the descriptor (standard output) as it goes instead: there is
+  // no file to name, cut or date, and what is written has gone.
+  void to_stream(int fd) { stream_ = fd; }
+  bool streams() const { return stream_ >= 0; }
+  // At most the first n bytes reach the output; the rest is dropped.
+  void limit(uint64_t n) { limit_ = n; }
 
   // Adds the first `limit` bytes of the output to `check` as they are
   // written.
@@ -223,8 +272,9 @@ class Output {
     return ok_;
   }
   bool ok() const { return ok_; }
-  int fd() const { return file_.fd; }
+  int fd() const { return streams() ? stream_ : file_.fd; }
   uint64_t size() const {
+    if (streams()) return written_;
     struct stat st {};
     return ::fstat(file_.fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   }
@@ -234,6 +284,7 @@ class Output {
   // Forces the file to the disk and gives it the destination's name.
   Publish publish() {
     if (!flush()) return Publish::failed;
+    if (streams()) return Publish::done;
     const int e = krf::pending_commit(file_);
     return e == 0 ? Publish::done : e == EEXIST ? Publish::exists : Publish::failed;
   }
@@ -268,9 +319,14 @@ class Output {
   }
   // On the writer thread, or on this one when the writer is idle.
   void write_block(const uint8_t* data, size_t n) {
+    if (written_ + n > limit_) n = written_ < limit_ ? static_cast<size_t>(limit_ - written_) : 0;
     if (!written_ok_ || n == 0) return;
-    if (!write_full(file_.fd, data, n)) {
+    if (!write_full(fd(), data, n)) {
       written_ok_ = false;
+      return;
+    }
+    if (streams()) {
+      written_ += n;
       return;
     }
 #ifdef SYNC_FILE_RANGE_WRITE
@@ -282,6 +338,8 @@ class Output {
   }
 
   PendingFile file_;
+  int stream_ = -1;
+  uint64_t limit_ = UINT64_MAX;
   size_t cap_;
   std::vector<uint8_t> buf_[2];
   int cur_ = 0;
@@ -307,6 +365,10 @@ int say_publish_failure(Out& o, Output::Publish p, const char* t) {
 
 // Starts the output; otherwise says why not.
 bool create_output(Out& o, Output& dst, const char* t) {
+  if (is_stream(t)) {
+    dst.to_stream(STDOUT_FILENO);
+    return true;
+  }
   const int e = dst.create(t);
   if (e == EEXIST)
     say_exists(o, t);
@@ -420,6 +482,7 @@ bool read_header(Out& o, LineReader& r, const char* s, ArmourHeader& h) {
 
 // Checks shared by both directions before anything is opened for writing.
 bool check_names(Out& o, const char* s, const char* t) {
+  if (is_stream(t)) return true;
   if (path_exists(t)) {
     say_exists(o, t);
     return false;
@@ -441,7 +504,7 @@ std::string base_name_of(const char* path) {
 // message has been said.
 bool open_named_source(Out& o, const char* s, const char* t, Source& src) {
   if (!check_names(o, s, t)) return false;
-  if (!open_source(s, src)) {
+  if (!open_source_or_input(s, src)) {
     say_cannot_open(o, s);
     return false;
   }
@@ -452,29 +515,56 @@ bool open_named_source(Out& o, const char* s, const char* t, Source& src) {
   return true;
 }
 
-int encode(Out& o, const char* s, const char* t) {
+// The whole-file check of a source, read once from its start and left at
+// its start again.  False on a read error.
+bool check_of_source(const Source& src, krf::WholeCheck& whole) {
+  std::vector<uint8_t> buf(src.size < kReadBlock ? static_cast<size_t>(src.size) : kReadBlock);
+  for (uint64_t left = src.size; left > 0;) {
+    const size_t want = left < buf.size() ? static_cast<size_t>(left) : buf.size();
+    if (read_full(src.file.get(), buf.data(), want) != static_cast<int64_t>(want)) return false;
+    whole.add(buf.data(), want);
+    left -= want;
+  }
+  return ::lseek(src.file.get(), 0, SEEK_SET) == 0;
+}
+
+// `stored_name`, when not null, is the name the header keeps instead of the
+// source's own (STDIN for standard input).
+int encode(Out& o, const char* s, const char* t, const char* stored_name) {
   Source src;
   if (!open_named_source(o, s, t, src)) return 0;
   if (src.size > kMaxLength) {
-    say(o, "\n \a%s is too large!  Invalid!\n", shown(s).c_str());
+    say(o, "\n \a%s is too large!  Invalid!\n", shown_source(s).c_str());
     return 0;
   }
   const size_t block_lines = block_lines_for(data_line_count(src.size));
   Output dst(block_lines * kLineBytes);
   if (!create_output(o, dst, t)) return 0;
   ArmourHeader h;
-  h.name = header_name_for(base_name_of(s));
+  h.name = header_name_for(stored_name ? std::string(stored_name) : is_stream(s) ? "STDIN" : base_name_of(s));
   h.stamp = dos_stamp_from_time(src.mtime);
   h.length = src.size;
-  say(o, "\n\n Source: %s (%llu bytes)", shown(s).c_str(), ull(src.size));
-  say(o, "\n Destination: %s", shown(t).c_str());
+  say(o, "\n\n Source: %s (%llu bytes)", shown_source(s).c_str(), ull(src.size));
+  say(o, "\n Destination: %s", shown_dest(t).c_str());
 
   // The header goes first without the whole-file check, and is written
   // again with it when the source has been read (the output has no name
-  // until then).
+  // until then).  What goes to standard output cannot be written again:
+  // there the source is read once for the check before the header.
+  krf::WholeCheck whole;
+  const bool check_first = dst.streams();
+  if (check_first) {
+    if (!check_of_source(src, whole)) {
+      say_read_error(o, s);
+      return 0;
+    }
+    if (whole.ready()) {
+      h.has_check = true;
+      h.check = whole.finish();
+    }
+  }
   format_header_line(h, dst.space(kLineBytes));
   dst.commit(kLineBytes);
-  krf::WholeCheck whole;
 
   // Exactly the length the header states is encoded: a source that shrinks
   // meanwhile is a read error, bytes it gains are not part of this text.
@@ -496,7 +586,7 @@ int encode(Out& o, const char* s, const char* t) {
       return 0;
     }
     left -= want;
-    checker.post([&whole, block, want] { whole.add(block, want); });
+    if (!check_first) checker.post([&whole, block, want] { whole.add(block, want); });
     size_t lines = want / kBytesPerLine;
     encode_data_lines(block, lines, dst.space(lines * kLineBytes));
     dst.commit(lines * kLineBytes);
@@ -513,7 +603,7 @@ int encode(Out& o, const char* s, const char* t) {
     say_write_error(o, t);
     return 0;
   }
-  if (whole.ready()) {
+  if (!check_first && whole.ready()) {
     h.has_check = true;
     h.check = whole.finish();
     uint8_t header[kLineBytes];
@@ -525,7 +615,7 @@ int encode(Out& o, const char* s, const char* t) {
   }
   uint64_t text_size = dst.size();
   if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
-  say(o, "\n Length of email file (%s) is %llu bytes.", shown(t).c_str(), ull(text_size));
+  say(o, "\n Length of email file (%s) is %llu bytes.", shown_dest(t).c_str(), ull(text_size));
   say(o, "\n\n");
   return 1;
 }
@@ -617,9 +707,8 @@ bool stored_name_usable(Out& o, const ArmourHeader& h) {
   return false;
 }
 
-int decode(Out& o, const char* s, const char* t) {
-  Source src;
-  if (!open_named_source(o, s, t, src)) return 0;
+// decode on a source already open, at its start, named s.
+int decode_open(Out& o, const char* s, const char* t, Source& src) {
   krf::WholeCheck whole;  // before the output, whose writer adds to it
   // Text lines have at least 64 characters and the line end.
   Output dst(block_lines_for(src.size / (kLineChars + 1) + 1) * kBytesPerLine);
@@ -627,39 +716,62 @@ int decode(Out& o, const char* s, const char* t) {
   LineReader reader(src.file.get(), src.size);
   ArmourHeader h;
   if (!read_header(o, reader, s, h)) return 0;
-  say(o, "\n\n Source: %s (%llu bytes)", shown(s).c_str(), ull(src.size));
-  say(o, "\n Destination: %s (%llu bytes)", shown(t).c_str(), ull(h.length));
+  say(o, "\n\n Source: %s (%llu bytes)", shown_source(s).c_str(), ull(src.size));
+  say(o, "\n Destination: %s (%llu bytes)", shown_dest(t).c_str(), ull(h.length));
 
   if (h.has_check) dst.check_first(&whole, h.length);
+  // Standard output gets exactly the header's length: the zeros after it
+  // in the last line are never written.
+  if (dst.streams()) dst.limit(h.length);
   const LinesEnd lines = decode_lines(o, reader, s, h, dst);
   src.file.reset();
+  // On standard output what has been written has gone: a failure found
+  // after it is said, and the status tells it.
   if (lines == LinesEnd::failed) return 0;
-  if (!dst.flush() || ::ftruncate(dst.fd(), static_cast<off_t>(h.length)) != 0) {
+  if (!dst.flush() || (!dst.streams() && ::ftruncate(dst.fd(), static_cast<off_t>(h.length)) != 0)) {
     say_write_error(o, t);
     return 0;
   }
   const bool whole_differs = h.has_check && whole.ready() && whole_check_differs(o, whole.finish(), h.check);
-  struct timespec times[2] = {{0, UTIME_OMIT}, {time_from_dos_stamp(h.stamp), 0}};
-  ::futimens(dst.fd(), times);
+  if (!dst.streams()) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {time_from_dos_stamp(h.stamp), 0}};
+    ::futimens(dst.fd(), times);
+  }
   if (auto p = dst.publish(); p != Output::Publish::done) return say_publish_failure(o, p, t);
   say(o, "\n\n");
   return lines == LinesEnd::damaged || whole_differs ? 0 : 1;
 }
 
+int decode(Out& o, const char* s, const char* t) {
+  Source src;
+  if (!open_named_source(o, s, t, src)) return 0;
+  return decode_open(o, s, t, src);
+}
+
 int decode_to_stored_name(Out& o, const char* s) {
   ArmourHeader h;
+  Source src;
+  if (!open_source_or_input(s, src)) {
+    say(o, "Unable to open %s!\n", shown_source(s).c_str());
+    say(o, "\n\n Can't continue!.\n");
+    return 0;
+  }
   {
-    Source src;
-    if (!open_source(s, src)) {
-      say(o, "Unable to open %s!\n", shown(s).c_str());
-      say(o, "\n\n Can't continue!.\n");
-      return 0;
-    }
     LineReader reader(src.file.get(), src.size);
     if (!read_header(o, reader, s, h)) return 0;
   }
   if (!stored_name_usable(o, h)) return 0;
-  return decode(o, s, h.name.c_str());
+  if (!is_stream(s)) {
+    src.file.reset();
+    return decode(o, s, h.name.c_str());
+  }
+  // Standard input was read once: its copy is decoded from its start.
+  if (!check_names(o, s, h.name.c_str())) return 0;
+  if (::lseek(src.file.get(), 0, SEEK_SET) != 0) {
+    say_read_error(o, s);
+    return 0;
+  }
+  return decode_open(o, s, h.name.c_str(), src);
 }
 
 // Decoded bytes kept in memory.
@@ -701,9 +813,9 @@ int decode_text(Out& o, const uint8_t* text, size_t size, const char* s, const c
 
 }  // namespace
 
-int postwrap_encode(const char* source, const char* destination, std::FILE* out) {
+int postwrap_encode(const char* source, const char* destination, std::FILE* out, const char* stored_name) {
   Out o{out};
-  int status = encode(o, source, destination);
+  int status = encode(o, source, destination, stored_name);
   if (o.last != '\n') say(o, "\n");
   std::fflush(out);
   return status;
@@ -727,11 +839,28 @@ int postwrap_decode_text(const uint8_t* text, size_t size, const char* source, c
 }
 
 int run_postwrap(int argc, const char* const* argv, std::FILE* out) {
-  std::fputs(kBanner, out);
-  char mode = argc >= 2 && argv[1][0] && !argv[1][1] ? argv[1][0] : 0;
-  if ((mode == 'E' || mode == 'e') && argc == 4) return postwrap_encode(argv[2], argv[3], out);
-  if ((mode == 'D' || mode == 'd') && (argc == 3 || argc == 4))
-    return postwrap_decode(argv[2], argc == 4 ? argv[3] : nullptr, out);
+  // "--name NAME", anywhere: the name an encoded text keeps.
+  std::vector<const char*> args;
+  const char* stored_name = nullptr;
+  bool name_twice = false;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
+      name_twice = name_twice || stored_name != nullptr;
+      stored_name = argv[++i];
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  const int n = static_cast<int>(args.size());
+  const char mode = n >= 2 && args[1][0] && !args[1][1] ? args[1][0] : 0;
+  const bool encoding = (mode == 'E' || mode == 'e') && n == 4 && !name_twice;
+  const bool decoding = (mode == 'D' || mode == 'd') && (n == 3 || n == 4) && stored_name == nullptr;
+  // With the text or the file going to standard output, every message goes
+  // to standard error.
+  std::FILE* says = (encoding || (decoding && n == 4)) && is_stream(args[3]) ? stderr : out;
+  std::fputs(kBanner, says);
+  if (encoding) return postwrap_encode(args[2], args[3], says, stored_name);
+  if (decoding) return postwrap_decode(args[2], n == 4 ? args[3] : nullptr, says);
   std::fputs("\n\nUseage:  Postwrap <mode E=Encode D=Decode> <source file> <dest file>", out);
   std::fputs("\n\nNotes:   Leave destination file blank on decode to use initial file's name.", out);
   std::fputs("\n         Postwrap provides extensive error checking via built in CRCs.", out);

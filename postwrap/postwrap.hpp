@@ -12,17 +12,26 @@ namespace postwrap {
 inline constexpr char kBanner[] = "Postwrap v1.00 - Krypsafe mail armour\n";
 
 // Runs the program on main's arguments (argv[0] is the program name), writing
-// every message to `out`.  Returns the exit status: 1 after a successful
+// every message to `out`, or to standard error when the destination is
+// standard output.  Returns the exit status: 1 after a successful
 // conversion or after the usage text, 0 after any failure.
 int run_postwrap(int argc, const char* const* argv, std::FILE* out);
 
 // Encodes `source` into the text file `destination`.  Returns 1 or 0.
-int postwrap_encode(const char* source, const char* destination, std::FILE* out);
+// "-" as the source reads standard input to its end, "-" as the destination
+// writes the text to standard output.  The header keeps `stored_name` when
+// given, else the source's base name, or STDIN for standard input.
+int postwrap_encode(const char* source, const char* destination, std::FILE* out,
+                    const char* stored_name = nullptr);
 
 // Decodes the text file `source` into `destination`, or into the name stored
 // in its header line (in the current directory) when destination is null.
 // Returns 1 or 0.  Damaged lines fail the run but the decoded file is still
-// written whole; missing lines leave no file.
+// written whole; missing lines leave no file.  "-" as the source reads the
+// text from standard input, "-" as the destination writes the file's bytes
+// to standard output: there a failure found after bytes went out (damaged
+// lines, the whole-file check) cannot take them back and is told by the
+// messages and the status only.
 int postwrap_decode(const char* source, const char* destination, std::FILE* out);
 
 // postwrap_decode on a text already in memory, `size` bytes at `text`, that

@@ -596,8 +596,8 @@ TEST_F(EngineTest, TheProgressLayoutMakesRoomForTheWidestNumbers) {
     int column;             // of "Estimated time" and "Time left"
     bool whole_run;         // run to the end (else abandoned at the first look)
   } cases[] = {
-      {31457280, " File blocks: 15360  (31457280 bytes)", " On block: 15361Block size: 0", 38, true},
-      {99999ull * 2048, " File blocks: 99999  (204797952 bytes)", " On block: 100000Block size: 0", 39, true},
+      {31457280, " File blocks: 15360  (31457280 bytes)", " On block: 15361 Block size: 0", 38, true},
+      {99999ull * 2048, " File blocks: 99999  (204797952 bytes)", " On block: 100000 Block size: 0", 39, true},
       {1000000000, " File blocks: 488282  (1000000000 bytes)", " On block: ", 41, false},
   };
   operation_state.prop_rate = 1e6;  // a rate as measured: estimates of a few digits
@@ -627,8 +627,51 @@ TEST_F(EngineTest, TheProgressLayoutMakesRoomForTheWidestNumbers) {
     EXPECT_THAT(blocks_row, StartsWith(c.blocks_row + std::string(size_t(c.column) - strlen(c.blocks_row), ' ') +
                                        "Estimated time: "));
     EXPECT_THAT(block_row, StartsWith(c.block_row));
-    EXPECT_EQ(block_row.find("Block size: "), std::strlen(" On block: ") + std::max<size_t>(5, std::to_string(c.size / 2048 + 1).size()));
+    EXPECT_EQ(block_row.find("Block size: "), std::strlen(" On block: ") + std::max<size_t>(5, std::to_string(c.size / 2048 + 1).size() + 1));
     EXPECT_EQ(block_row.find("Time left: "), size_t(c.column));
+    EXPECT_EQ(names(), std::set<std::string>{"BIG.DAT"});
+  }
+}
+
+// Block numbers of up to four digits stand in the five places before
+// "Block size"; a wider one gets its own room and a blank after it, and the
+// times keep the column the rows above them leave free.
+TEST_F(EngineTest, ABlankStandsBeforeTheBlockSizeWhateverTheBlockNumber) {
+  const struct {
+    uint64_t size;       // a sparse source of this many bytes, the run abandoned at the first look
+    size_t size_column;  // of "Block size: "
+    size_t time_column;  // of "Estimated time" and "Time left"
+  } cases[] = {
+      {20000000, 16, 38},     // 9766 blocks at the end: four digits
+      {20480000, 17, 38},     // 10001 with the empty record: five
+      {300000000, 18, 40},    // six
+      {3000000000, 19, 42},   // seven
+      {30000000000, 20, 44},  // eight
+  };
+  operation_state.prop_rate = 1e9;  // estimates of two digits
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    for (const auto& n : names()) std::filesystem::remove(host(n));
+    put("BIG.DAT", "");
+    std::filesystem::resize_file(host("BIG.DAT"), c.size);
+    screen.forget();
+    screen.queue_key('x');
+    screen.queue_pause_ticks(1);
+    screen.queue_key('y');
+    EXPECT_EQ(encrypt("BIG.DAT", "BIG.~00"), 0);
+    const long n = screen.last_with("Time left:");
+    ASSERT_GE(n, 0);
+    const std::string blocks_row = screen.text(size_t(n), 6 + 4, 5, 70);
+    const std::string block_row = screen.text(size_t(n), 6 + 5, 5, 70);
+    // The number shown, then blanks up to "Block size: 2048".
+    EXPECT_THAT(block_row, StartsWith(" On block: "));
+    const size_t number_end = block_row.find_first_not_of("0123456789", 11);
+    EXPECT_GT(number_end, 11u);
+    EXPECT_EQ(block_row.find_first_not_of(' ', number_end), c.size_column);
+    EXPECT_EQ(block_row.find("Block size: 2048"), c.size_column);
+    EXPECT_EQ(blocks_row.find("Estimated time: "), c.time_column);
+    EXPECT_EQ(block_row.find("Time left: "), c.time_column);
+    EXPECT_EQ(blocks_row.substr(0, c.time_column).find_last_not_of(' ') + 2 <= c.time_column, true);
     EXPECT_EQ(names(), std::set<std::string>{"BIG.DAT"});
   }
 }

@@ -307,6 +307,42 @@ TEST_F(SetupFormTest, UpFromTheFirstField) {
   EXPECT_STREQ(operation_state.encrypt_dest_name, "A.~0X");
 }
 
+// The directories of the single-file decrypt form are trimmed and keep the
+// case typed; the other directory fields are trimmed and up-cased.
+TEST_F(SetupFormTest, DirectoriesAreTrimmedAndUpCasedAsEachFormSays) {
+  struct Case {
+    const char* what;
+    int (*form)();
+    int ups;  // from the starting field to the directory
+    char* dir;
+    const char* stored;
+  } cases[] = {
+      {"decrypt single, source directory", &decrypt_single_setup, 3, operation_state.decrypt_source_dir, "c:\\In\\Box"},
+      {"decrypt single, destination directory", &decrypt_single_setup, 2, operation_state.decrypt_dest_dir,
+       "c:\\In\\Box"},
+      {"decrypt tagged, destination directory", &decrypt_tagged_setup, 1, operation_state.decrypt_dest_dir,
+       "C:\\IN\\BOX"},
+      {"encrypt single, source directory", &encrypt_single_setup, 4, operation_state.encrypt_source_dir,
+       "C:\\IN\\BOX"},
+      {"encrypt tagged, destination directory", &encrypt_tagged_setup, 1, operation_state.encrypt_dest_dir,
+       "C:\\IN\\BOX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::strcpy(operation_state.key, "secret");
+    std::strcpy(operation_state.encrypt_source_name, "A.TXT");
+    std::strcpy(operation_state.decrypt_source_name, "A.~00");
+    // A setting with blanks around it, as a configuration may hold it,
+    // offered in the field and taken as it is.
+    std::strcpy(c.dir, "  c:\\In\\Box  ");
+    std::vector<KeyCode> keys(size_t(c.ups), kKeyUp);
+    keys.push_back(kKeyF10);
+    queue(keys);
+    EXPECT_EQ(c.form(), 1);
+    EXPECT_STREQ(c.dir, c.stored);
+  }
+}
+
 TEST(RandomKey, LettersFromTheSystemsSource) {
   char a[kRandomKeyLength + 1] = {}, b[kRandomKeyLength + 1] = {};
   ASSERT_TRUE(make_random_key(a, kRandomKeyLength));

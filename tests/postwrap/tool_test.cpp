@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/crc16.hpp"
@@ -131,6 +132,43 @@ class PostwrapTool : public ::testing::Test {
     r.out = test::read_all(fds[0]);
     close(fds[0]);
     r.status = test::wait_child(pid).status;
+    return r;
+  }
+
+  // Runs postwrap as run() does with `input` written into its standard
+  // input through a pipe, its standard output read from another, and its
+  // standard error kept apart.
+  struct Piped {
+    int status = -1;
+    std::string out, err;
+  };
+  Piped run_piped(const std::vector<std::string>& args, const std::string& input) const {
+    signal(SIGPIPE, SIG_IGN);  // a program that stops reading early fails the test, not ends it
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return {};
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
+    const std::string err_path = root_ + "/stderr";
+    test::ChildSetup c = setup();
+    c.fds = {test::ChildFd::dup(0, in[0]), test::ChildFd::dup(1, out[1]), test::ChildFd::write_to(2, err_path)};
+    c.before = [] { umask(022); };
+    const pid_t pid = spawn(c, args);
+    close(in[0]);
+    close(out[1]);
+    std::thread feed([fd = in[1], &input] {
+      for (size_t done = 0; done < input.size();) {
+        const ssize_t n = write(fd, input.data() + done, input.size() - done);
+        if (n <= 0) break;
+        done += size_t(n);
+      }
+      close(fd);
+    });
+    Piped r;
+    r.out = test::read_all(out[0]);
+    close(out[0]);
+    feed.join();
+    r.status = test::wait_child(pid).status;
+    r.err = test::file_bytes(err_path);
+    fs::remove(err_path);
     return r;
   }
 
@@ -495,6 +533,158 @@ TEST_F(PostwrapTool, TextVariantsMailLeavesBehindStillDecode) {
     expect_same_in_memory(c.text, "mail.txt", d);
     fs::remove(path("out.bin"));
   }
+}
+
+// ------------------------------------------------------------------ pipes
+
+ArmourHeader header_of(const std::string& text) {
+  ArmourHeader h;
+  uint16_t stored = 0, computed = 0;
+  EXPECT_GE(text.size(), kLineBytes);
+  if (text.size() >= kLineBytes) {
+    EXPECT_EQ(parse_header_line(reinterpret_cast<const uint8_t*>(text.data()), h, stored, computed), HeaderCheck::ok);
+  }
+  return h;
+}
+
+// "-" both ways: the text of a pipe is the text of the file but for the
+// header line's name and date, and decodes from a pipe to a pipe into the
+// bytes exactly; the messages go to standard error, nothing to the directory.
+TEST_F(PostwrapTool, RoundTripsThroughPipes) {
+  for (size_t n : {size_t(1), size_t(45), size_t(100), size_t(3 * 1024 * 1024 + 7)}) {
+    SCOPED_TRACE(n);
+    const std::string data = random_text(n, static_cast<unsigned>(n + 5));
+    put("src.bin", data);
+    ASSERT_EQ(run({"E", "src.bin", "mail.txt"}).status, 1);
+    const std::string from_file = get("mail.txt");
+    fs::remove(path("src.bin"));
+    fs::remove(path("mail.txt"));
+
+    const Piped e = run_piped({"E", "-", "-"}, data);
+    ASSERT_EQ(e.status, 1) << e.err;
+    const uint64_t text_size = 66 * (n / 45 + 2);
+    EXPECT_EQ(e.err, kBanner + "\n\n Source: standard input (" + std::to_string(n) +
+                         " bytes)\n Destination: standard output\n Length of email file (standard output) is " +
+                         std::to_string(text_size) + " bytes.\n\n");
+    ASSERT_EQ(e.out.size(), text_size);
+    EXPECT_TRUE(e.out.substr(kLineBytes) == from_file.substr(kLineBytes));
+    const ArmourHeader h = header_of(e.out);
+    EXPECT_EQ(h.name, "STDIN");
+    EXPECT_EQ(h.length, n);
+    EXPECT_TRUE(h.has_check);
+    EXPECT_EQ(h.check, header_of(from_file).check);
+
+    const Piped d = run_piped({"D", "-", "-"}, e.out);
+    ASSERT_EQ(d.status, 1) << d.err;
+    EXPECT_EQ(d.err, kBanner + "\n\n Source: standard input (" + std::to_string(text_size) +
+                         " bytes)\n Destination: standard output (" + std::to_string(n) + " bytes)\n\n");
+    EXPECT_TRUE(d.out == data);
+    expect_only({});
+  }
+}
+
+// The name the text keeps: --name, else STDIN for standard input, else the
+// source's; a text from standard input decodes into it.  Messages go to
+// standard output whenever the output is a file.
+TEST_F(PostwrapTool, TheNameKeptComesFromNameOrIsStdin) {
+  put("src.bin", "some bytes");
+  struct Case {
+    std::vector<std::string> args;
+    const char* kept;
+  } cases[] = {
+      {{"E", "-", "mail.txt"}, "STDIN"},
+      {{"E", "--name", "REPORT.~00", "-", "mail.txt"}, "REPORT.~00"},
+      {{"e", "-", "mail.txt", "--name", "a very long name.tar.gz"}, "AVERYL~1.GZ"},
+      {{"E", "--name", "OTHER.BIN", "src.bin", "mail.txt"}, "OTHER.BIN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    const Piped e = run_piped(c.args, "some bytes");
+    ASSERT_EQ(e.status, 1) << e.out;
+    EXPECT_EQ(e.err, "");
+    EXPECT_EQ(e.out.rfind(kBanner + "\n\n Source: ", 0), 0u) << e.out;
+    const std::string text = get("mail.txt");
+    EXPECT_EQ(header_of(text).name, c.kept);
+    fs::remove(path("mail.txt"));
+
+    // Into the name kept, from standard input.
+    const Piped d = run_piped({"D", "-"}, text);
+    ASSERT_EQ(d.status, 1) << d.out;
+    EXPECT_EQ(d.out, kBanner + "\n\n Source: standard input (" + std::to_string(text.size()) +
+                         " bytes)\n Destination: " + c.kept + " (10 bytes)\n\n");
+    EXPECT_EQ(get(c.kept), "some bytes");
+    // ... never over a file of that name.
+    const Piped again = run_piped({"D", "-"}, text);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, kBanner + "\nDestination " + c.kept +
+                             " already exists!\n\n\n Either choose a new name or delete the destination file!\n");
+    expect_only({"src.bin", c.kept});
+    fs::remove(path(c.kept));
+  }
+
+  // --name only with E, and once.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"D", "--name", "X", "-", "-"}, {"E", "--name", "X", "--name", "Y", "-", "-"}}) {
+    const Piped r = run_piped(args, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kBanner + kUsage);
+  }
+  // The help says so.
+  const Outcome help = run({"--help"});
+  for (const char* said : {"--name NAME", "tar c d | postwrap E - - | mail", "postwrap D - -", "STDIN"})
+    EXPECT_NE(help.out.find(said), std::string::npos) << said;
+
+  // An empty standard input is refused like an empty file.
+  const Piped empty = run_piped({"E", "-", "-"}, "");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, kBanner + "\n \astandard input is zero length!  Invalid!\n");
+  expect_only({"src.bin"});
+}
+
+// A damaged text from a pipe into a pipe: the bytes have gone out when the
+// damage is known, so the messages and the status 0 tell it -- damaged
+// lines in their place, lines swapped (a whole-file check failure), lines
+// missing (the bytes cut short).
+TEST_F(PostwrapTool, ADamagedTextFromAPipeFailsAfterItsBytesWentOut) {
+  const std::string data = random_text(150, 33);  // data lines 1..4, the last holding 15 bytes
+  put("src.bin", data);
+  ASSERT_EQ(run({"E", "src.bin", "mail.txt"}).status, 1);
+  const std::string good = get("mail.txt");
+  auto line = [&](size_t n) { return good.substr(66 * n, 66); };
+  std::string changed = good;
+  changed[66 * 2 + 20] = changed[66 * 2 + 20] == 'A' ? 'B' : 'A';
+  struct Case {
+    const char* what;
+    std::string text;
+    int status;
+    const char* said;  // on standard error
+    std::string out;  // "": not looked at
+  } cases[] = {
+      {"as written", good, 1, "", data},
+      {"a changed character", changed, 0, "\n\n Error in line --> file CRC=", ""},
+      {"two data lines swapped", line(0) + line(2) + line(1) + line(3) + line(4), 0,
+       "\n\n Whole-file check failed: the decoded file is not the file that was encoded!",
+       data.substr(45, 45) + data.substr(0, 45) + data.substr(90)},
+      {"the last lines lost", line(0) + line(1), 0, "\n\n Input file is too short!", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Piped d = run_piped({"D", "-", "-"}, c.text);
+    EXPECT_EQ(d.status, c.status) << d.err;
+    EXPECT_NE(d.err.find(c.said), std::string::npos) << d.err;
+    if (!c.out.empty()) {
+      EXPECT_TRUE(d.out == c.out);
+    }
+    // The bytes of a text with a damaged line: the file's length, every
+    // undamaged line right.
+    if (std::string(c.what) == "a changed character") {
+      ASSERT_EQ(d.out.size(), data.size());
+      EXPECT_TRUE(d.out.substr(0, 45) == data.substr(0, 45));
+      EXPECT_TRUE(d.out.substr(90) == data.substr(90));
+    }
+  }
+  expect_only({"src.bin", "mail.txt"});
 }
 
 // -------------------------------------------------- sources and destinations
