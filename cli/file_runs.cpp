@@ -176,7 +176,7 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
       if (age && r.scrypt_recipients) return "wrong passphrase: nothing written";
       if (age) return "no identity given opens this file (it is encrypted to other recipients): nothing written";
       return "not the same key as used to encrypt the file, or not an encrypted file";
-    case JobFailure::not_encrypted: return "not an encrypted file (neither age nor krf's format): nothing written";
+    case JobFailure::not_encrypted: return "not an age file: nothing written";
     case JobFailure::header_damaged:
       return "the age header is damaged (malformed, or its MAC does not match the key): nothing written";
     case JobFailure::armor_damaged: return "the ASCII armor is damaged: nothing written";
@@ -313,7 +313,10 @@ Need key_need(const WorkItem& item, const RunContext& c) {
     if (!is_age_level(o.level)) return Need::krf_key;
     return c.age && !c.age->recipients.empty() ? Need::none : Need::passphrase;
   }
-  if (item.kind == WorkItem::Kind::standard_input) return have_ids ? Need::none : Need::passphrase;
+  // Identities given, no passphrase is asked for: a file they do not open
+  // fails on its own.
+  if (have_ids) return Need::none;
+  if (item.kind == WorkItem::Kind::standard_input) return Need::passphrase;
   const int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Need::krf_key;
   std::vector<uint8_t> head(age::kMaxHeaderSize < 65536 ? age::kMaxHeaderSize : 65536);
@@ -322,7 +325,6 @@ Need key_need(const WorkItem& item, const RunContext& c) {
   if (got <= 0) return Need::none;
   head.resize(size_t(got));
   if (!starts_like_age(head.data(), head.size())) return Need::krf_key;
-  if (have_ids) return Need::none;
   std::vector<uint8_t> binary;
   if (!age::looks_like_age(head.data(), head.size())) {
     age::ArmorDecoder d;

@@ -582,25 +582,29 @@ JobResult run_file(const JobRequest& request, JobFace& face) {
   uint8_t first[kHeaderSize] = {};
   size_t n = 0;
   const bool stream = request.source_fd >= 0;
+  int64_t got = 0;
   if (stream) {
-    const int64_t got = read_full(request.source_fd, first, sizeof first);
-    if (got > 0) n = size_t(got);
+    got = read_full(request.source_fd, first, sizeof first);
   } else {
+    // A file that does not open is the run's to report.
     RegularFile f;
-    if (open_regular_file(request.source_path, O_RDONLY, f, request.expect) == OpenRegular::ok) {
-      const int64_t got = pread_full(f.fd.get(), first, sizeof first, 0);
-      if (got > 0) n = size_t(got);
-    }
+    if (open_regular_file(request.source_path, O_RDONLY, f, request.expect) == OpenRegular::ok)
+      got = pread_full(f.fd.get(), first, sizeof first, 0);
   }
+  auto refused = [&](JobFailure why, int err) {
+    JobResult r;
+    r.failure = why;
+    r.error = err;
+    r.failed_path = request.source_path;
+    face.failed(why, r.failed_path, err);
+    return r;
+  };
+  if (got < 0) return refused(JobFailure::read_failed, errno);
+  n = size_t(got);
   if (n && starts_like_age(first, n)) return run_age_file(request, face, stream ? first : nullptr, stream ? n : 0);
   // Neither format, and only age keys to try it with.
-  if (n && !valid_key(request.key()) && (request.passphrase_size() || !request.identities.empty())) {
-    JobResult r;
-    r.failure = JobFailure::not_encrypted;
-    r.failed_path = request.source_path;
-    face.failed(r.failure, r.failed_path, 0);
-    return r;
-  }
+  if (n && !valid_key(request.key()) && (request.passphrase_size() || !request.identities.empty()))
+    return refused(JobFailure::not_encrypted, 0);
   if (!stream) n = 0;
   SecretBox<Job> job(request, face, first, n);
   return job->run();
