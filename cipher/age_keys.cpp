@@ -96,8 +96,11 @@ std::string format_identity(const X25519Identity& id) {
   return bech32_encode("age-secret-key-", id.secret, sizeof id.secret, true);
 }
 
-KeyFileResult parse_identity_file(std::string_view text, std::vector<X25519Identity>& out) {
-  std::vector<X25519Identity> found;
+namespace {
+
+template <class List>
+KeyFileResult identities_into(std::string_view text, List& out) {
+  IdentityList found;
   const KeyFileResult r = each_key_line(text, [&](std::string_view line) {
     X25519Identity id;
     const KeyStringStatus st = parse_identity(line, id);
@@ -107,6 +110,13 @@ KeyFileResult parse_identity_file(std::string_view text, std::vector<X25519Ident
   if (r.status == KeyFileStatus::ok) out.insert(out.end(), found.begin(), found.end());
   return r;
 }
+
+}  // namespace
+
+KeyFileResult parse_identity_file(std::string_view text, std::vector<X25519Identity>& out) {
+  return identities_into(text, out);
+}
+KeyFileResult parse_identity_file(std::string_view text, IdentityList& out) { return identities_into(text, out); }
 
 KeyFileResult parse_recipient_file(std::string_view text, std::vector<X25519Recipient>& out) {
   std::vector<X25519Recipient> found;

@@ -74,7 +74,7 @@ class CliFace : public JobFace {
     c_.bar.update(p.done, p.length);
   }
 
-  void deriving_key() override { c_.bar.update_text("deriving the key from the passphrase ..."); }
+  void deriving_key() override { c_.bar.say_now("deriving the key from the passphrase ..."); }
 
   bool go_on(Damage what, const JobProgress& at) override {
     switch (what) {

@@ -21,7 +21,7 @@ namespace krf::cli {
 // identities (decrypt, check), the identities in secret pages.
 struct AgeKeys {
   std::vector<age::X25519Recipient> recipients;
-  std::vector<age::X25519Identity, SecretAllocator<age::X25519Identity>> identities;
+  age::IdentityList identities;
 };
 
 struct RunContext {

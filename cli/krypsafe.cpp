@@ -111,7 +111,7 @@ bool load_age_keys(const CliOptions& o, AgeKeys& keys, std::string& error) {
       error = "--identity " + error;
       return false;
     }
-    SecretBox<std::vector<age::X25519Identity>> got;
+    SecretBox<age::IdentityList> got;
     const age::KeyFileResult r = age::parse_identity_file(std::string_view(text.data(), text.size()), *got);
     if (r.status != age::KeyFileStatus::ok) {
       error = "--identity " + shown(f) + ": " + key_file_problem(r);
@@ -137,7 +137,7 @@ int keygen_main(const CliOptions& o) {
     std::vector<char, SecretAllocator<char>> text;
     std::string error;
     if (!read_secret_file(o.keygen_show, text, error)) return nothing_done(error);
-    SecretBox<std::vector<age::X25519Identity>> ids;
+    SecretBox<age::IdentityList> ids;
     const age::KeyFileResult r = age::parse_identity_file(std::string_view(text.data(), text.size()), *ids);
     if (r.status != age::KeyFileStatus::ok) return nothing_done(shown(o.keygen_show) + ": " + key_file_problem(r));
     for (const age::X25519Identity& id : *ids) {

@@ -185,7 +185,7 @@ struct JobRequest {
   // the passphrase and the identities to try.  The passphrase is its exact
   // bytes (set_passphrase); the work factor is log2 of scrypt's N, 1 to 22.
   std::vector<age::X25519Recipient> recipients;
-  std::vector<age::X25519Identity, SecretAllocator<age::X25519Identity>> identities;
+  age::IdentityList identities;
   bool armor = false;
   unsigned work_factor = 18;
   // Decrypting age: when the payload fails (a chunk that does not verify,
