@@ -32,6 +32,10 @@ const std::string kPass = "correct horse battery staple";
 struct Face : JobFace {
   std::vector<JobFailure> failures;
   int derivations = 0, overwrite_asked = 0;
+  int abandon_after = -1, blocks = 0;  // blocks before abandon() says yes (-1: never)
+  uint64_t last_done = 0;
+  void progress(const JobProgress& p) override { last_done = p.done; }
+  bool abandon() override { return abandon_after >= 0 && ++blocks > abandon_after; }
   OverwriteReply reply = OverwriteReply::stop;
   JobPlan plan;
   void body_begins(const JobPlan& p) override { plan = p; }
@@ -337,6 +341,25 @@ TEST_F(AgeJobTest, KeepVerified) {
   EXPECT_TRUE(r.cut_kept);
   EXPECT_EQ(r.damage_chunk, 2u);
   EXPECT_TRUE(tmp.read("out/k") == data.substr(0, 2 * 65536));
+}
+
+// Abandoned between blocks, both ways: nothing is kept.
+TEST_F(AgeJobTest, AbandonedRunsLeaveNothing) {
+  const Keys ids = identities(1);
+  ASSERT_TRUE(tmp.write("big", fresh_bytes(2 << 20)));
+  Face whole;
+  ASSERT_TRUE(encrypt("big", ids, whole, false, "out").ok());
+  EXPECT_EQ(whole.last_done, uint64_t(2 << 20));
+  ASSERT_TRUE(tmp.write("big.age", tmp.read("out/big.age")));
+  tmp.remove("out/big.age");
+  Face e;
+  e.abandon_after = 1;
+  EXPECT_EQ(encrypt("big", ids, e, false, "out").failure, JobFailure::declined);
+  Face d;
+  d.abandon_after = 1;
+  EXPECT_EQ(decrypt("big.age", ids, d).failure, JobFailure::declined);
+  EXPECT_EQ(d.blocks, 2);
+  EXPECT_TRUE(tmp.names("out").empty());
 }
 
 // An existing output is replaced only when the face agrees, and the source
