@@ -36,6 +36,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/secret_memory.hpp"
+
 namespace krf::age {
 
 constexpr size_t kFileKeySize = 16;
@@ -61,8 +63,8 @@ struct FileKey {
 // A fresh file key from the system's random source; false if it gave none.
 bool new_file_key(FileKey& out);
 
-// Bytes of a secret (a passphrase), held in one allocation of their exact
-// size and wiped before it is released.
+// Bytes of a secret (a passphrase), held in secret pages of their own
+// (common/secret_memory.hpp) and wiped before they are released.
 class SecretBytes {
  public:
   SecretBytes() = default;
@@ -80,7 +82,7 @@ class SecretBytes {
 
  private:
   void wipe();
-  std::vector<uint8_t> b_;
+  std::vector<uint8_t, SecretAllocator<uint8_t>> b_;
 };
 
 }  // namespace krf::age

@@ -98,13 +98,14 @@ std::string format_identity(const X25519Identity& id) {
 
 namespace {
 
-// Every key line of a key file parsed by `parse`; out gains them only when
-// the whole file reads.
-template <typename Key, typename Parse>
-KeyFileResult parse_key_file(std::string_view text, std::vector<Key>& out, Parse parse) {
-  std::vector<Key> found;
+// Every key line of a key file parsed by `parse` into a list of type Found
+// (secret pages for identities); out gains them only when the whole file
+// reads.
+template <typename Found, typename List, typename Parse>
+KeyFileResult parse_key_file(std::string_view text, List& out, Parse parse) {
+  Found found;
   const KeyFileResult r = each_key_line(text, [&](std::string_view line) {
-    Key key;
+    typename Found::value_type key;
     const KeyStringStatus st = parse(line, key);
     if (st == KeyStringStatus::ok) found.push_back(key);
     return st;
@@ -113,15 +114,20 @@ KeyFileResult parse_key_file(std::string_view text, std::vector<Key>& out, Parse
   return r;
 }
 
+KeyStringStatus identity_line(std::string_view line, X25519Identity& id) { return parse_identity(line, id); }
+
 }  // namespace
 
 KeyFileResult parse_identity_file(std::string_view text, std::vector<X25519Identity>& out) {
-  return parse_key_file(text, out, [](std::string_view line, X25519Identity& id) { return parse_identity(line, id); });
+  return parse_key_file<IdentityList>(text, out, identity_line);
+}
+KeyFileResult parse_identity_file(std::string_view text, IdentityList& out) {
+  return parse_key_file<IdentityList>(text, out, identity_line);
 }
 
 KeyFileResult parse_recipient_file(std::string_view text, std::vector<X25519Recipient>& out) {
-  return parse_key_file(text, out,
-                        [](std::string_view line, X25519Recipient& r) { return parse_recipient(line, r); });
+  return parse_key_file<std::vector<X25519Recipient>>(
+      text, out, [](std::string_view line, X25519Recipient& r) { return parse_recipient(line, r); });
 }
 
 std::string rfc3339_time(int64_t unix_seconds, int32_t utc_offset_seconds) {

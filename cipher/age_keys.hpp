@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/secret_memory.hpp"
+
 namespace krf::age {
 
 constexpr size_t kX25519KeySize = 32;
@@ -29,6 +31,9 @@ struct X25519Identity {
   X25519Identity& operator=(const X25519Identity&) = default;
   ~X25519Identity();
 };
+
+// Identities held in secret pages.
+using IdentityList = std::vector<X25519Identity, SecretAllocator<X25519Identity>>;
 
 struct X25519Recipient {
   uint8_t share[kX25519KeySize] = {};
@@ -72,6 +77,7 @@ struct KeyFileResult {
 // Appends the file's keys to out (nothing on failure).  text is a secret for
 // identities: wiping it stays with the caller.
 KeyFileResult parse_identity_file(std::string_view text, std::vector<X25519Identity>& out);
+KeyFileResult parse_identity_file(std::string_view text, IdentityList& out);
 KeyFileResult parse_recipient_file(std::string_view text, std::vector<X25519Recipient>& out);
 
 // RFC 3339 time as age-keygen writes it: "2024-05-01T12:00:00+02:00", or

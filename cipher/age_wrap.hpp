@@ -25,7 +25,7 @@ namespace krf::age {
 
 // What a reader holds to open files with.
 struct Identities {
-  std::vector<X25519Identity> x25519;
+  IdentityList x25519;
   std::vector<SecretBytes> passphrases;
   unsigned max_work_factor = kScryptMaxWorkFactor;  // the highest scrypt log2 N tried
 };

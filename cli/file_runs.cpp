@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cipher/age_armor.hpp"
+#include "cipher/age_header.hpp"
+#include "cipher/age_wrap.hpp"
 #include "common/config_image.hpp"
 #include "common/file_io.hpp"
 #include "common/shown_text.hpp"
+#include "filerun/age_job.hpp"
 #include "filerun/file_job.hpp"
 #include "filerun/wipe_core.hpp"
 
@@ -69,6 +73,8 @@ class CliFace : public JobFace {
     records = p.chunk_number;
     c_.bar.update(p.done, p.length);
   }
+
+  void deriving_key() override { c_.bar.say_now("deriving the key from the passphrase ..."); }
 
   bool go_on(Damage what, const JobProgress& at) override {
     switch (what) {
@@ -136,8 +142,18 @@ class CliFace : public JobFace {
 const char kNotSame[] = "the file is not the same as when it was encrypted";
 
 // The one line a failed run gets, after the subject (the source as given).
+// What a failed age payload left: on standard output, in a kept output, or nothing.
+std::string payload_tail(const JobResult& r, const std::string& output, bool to_stdout) {
+  if (to_stdout) return r.plain_bytes ? "; standard output stops short" : "; nothing written";
+  if (r.cut_kept)
+    return "; the " + std::to_string(r.chunks) + (r.chunks == 1 ? " chunk" : " chunks") +
+           " verified before it kept as " + shown(output) + ", cut there";
+  return "; nothing written (--keep-damaged keeps the chunks verified before it)";
+}
+
 std::string failure_text(const CliFace& face, const JobResult& r, const std::string& output, bool to_stdout,
-                         bool encrypting) {
+                         bool encrypting, const CliKey& key) {
+  const bool age = r.level == kLevelAge;
   switch (r.failure) {
     case JobFailure::none: return "";
     case JobFailure::source_missing:
@@ -153,9 +169,36 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
     case JobFailure::read_failed:
       return "could not read the input file: " + errno_text(r.error) +
              (to_stdout ? ": what went to standard output is incomplete and must be discarded" : ": nothing kept");
-    case JobFailure::no_key: return "no key";
+    case JobFailure::no_key:
+      if (!age && !key.krf_error.empty()) return "a file in krf's format, and the key does not keep krf's rules: " + key.krf_error;
+      return "no key";
     case JobFailure::wrong_key:
+      if (age && r.scrypt_recipients) return "wrong passphrase: nothing written";
+      if (age) return "no identity given opens this file (it is encrypted to other recipients): nothing written";
       return "not the same key as used to encrypt the file, or not an encrypted file";
+    case JobFailure::not_encrypted: return "not an age file: nothing written";
+    case JobFailure::header_damaged:
+      return "the age header is damaged (malformed, or its MAC does not match the key): nothing written";
+    case JobFailure::armor_damaged: return "the ASCII armor is damaged: nothing written";
+    case JobFailure::payload_damaged:
+      return "chunk " + std::to_string(r.damage_chunk + 1) + " (at byte " + std::to_string(r.damage_offset) +
+             ") does not verify: the file is damaged or was changed" + payload_tail(r, output, to_stdout);
+    case JobFailure::cut_short:
+      if (!r.header_done) return "the file is cut short inside its header: nothing written";
+      return "the file is cut short: it ends before its final chunk (at byte " + std::to_string(r.damage_offset) + ")" +
+             payload_tail(r, output, to_stdout);
+    case JobFailure::trailing_data:
+      return "bytes follow the end of the encrypted data (at byte " + std::to_string(r.damage_offset) + ")" +
+             payload_tail(r, output, to_stdout);
+    case JobFailure::work_factor_too_high:
+      return "the passphrase's work factor is " + std::to_string(r.work_factor) +
+             ", over 22 (more memory and time than is reasonable): not tried";
+    case JobFailure::key_kind:
+      if (encrypting) return "give recipients or a passphrase, not both";
+      if (r.scrypt_recipients) return "this file is encrypted with a passphrase, and only --identity was given";
+      return "this file is encrypted to recipients: give --identity PATH (a passphrase does not open it)";
+    case JobFailure::no_output_name:
+      return "its name does not end in .age, so there is no name to decrypt it to: rename it, or use --stdout";
     case JobFailure::bad_stored_name: return "the name kept in this file is not a plain file name: nothing written";
     case JobFailure::same_file: return "its output would be the file itself: nothing written";
     case JobFailure::no_output: return "unable to create " + shown(output) + ": " + errno_text(r.error);
@@ -179,7 +222,7 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
         case CliFace::Taken::exists:
         case CliFace::Taken::none: break;
       }
-      if (encrypting) return "no free name for the output in " + shown(output);
+      if (encrypting && !age) return "no free name for the output in " + shown(output);
       return shown(output) + " exists: not replaced (--force replaces it)";
     case JobFailure::declined: {
       if (!face.stopped_at_damage) return "stopped";
@@ -258,16 +301,74 @@ bool wipe_source(const WorkItem& item, const JobResult& r, RunContext& c, const 
   return true;
 }
 
+// What key a file needs, known before it is worked on so that the key is
+// asked for only when one is needed, and in the way the file's format
+// takes it.
+enum class Need : uint8_t { none, krf_key, passphrase };
+
+Need key_need(const WorkItem& item, const RunContext& c) {
+  const CliOptions& o = c.options;
+  const bool have_ids = c.age && !c.age->identities.empty();
+  if (o.command == Command::encrypt) {
+    if (!is_age_level(o.level)) return Need::krf_key;
+    return c.age && !c.age->recipients.empty() ? Need::none : Need::passphrase;
+  }
+  // Identities given, no passphrase is asked for: a file they do not open
+  // fails on its own.
+  if (have_ids) return Need::none;
+  if (item.kind == WorkItem::Kind::standard_input) return Need::passphrase;
+  const int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return Need::krf_key;
+  std::vector<uint8_t> head(age::kMaxHeaderSize < 65536 ? age::kMaxHeaderSize : 65536);
+  const int64_t got = read_full(fd, head.data(), head.size());
+  ::close(fd);
+  if (got <= 0) return Need::none;
+  head.resize(size_t(got));
+  if (!starts_like_age(head.data(), head.size())) return Need::krf_key;
+  std::vector<uint8_t> binary;
+  if (!age::looks_like_age(head.data(), head.size())) {
+    age::ArmorDecoder d;
+    d.write(head.data(), head.size(), binary);
+  } else {
+    binary.swap(head);
+  }
+  age::Header h;
+  size_t len = 0;
+  if (age::parse_header(binary.data(), binary.size(), h, len) != age::HeaderParse::ok) return Need::passphrase;
+  const age::HeaderSummary sum = age::describe_header(h);
+  return sum.scrypt > 0 && sum.scrypt_work_factor <= age::kScryptMaxWorkFactor ? Need::passphrase : Need::none;
+}
+
+std::string plural(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 bool run_one_file(const WorkItem& item, RunContext& c) {
   const CliOptions& o = c.options;
   const bool encrypting = o.command == Command::encrypt;
   const bool from_stdin = item.kind == WorkItem::Kind::standard_input;
   const std::string subject = from_stdin ? "standard input" : shown(item.path);
 
+  const Need need = key_need(item, c);
+  if (need != Need::none && c.want_key && !c.want_key(need == Need::krf_key ? KeyRules::krf : KeyRules::age)) {
+    c.key_missing = true;
+    return false;
+  }
+  const bool age_enc = encrypting && is_age_level(o.level);
+
   JobRequest rq;
   rq.encrypting = encrypting;
   rq.level = o.level;
   rq.set_key(c.key.text);
+  if (c.key.line_size && !(age_enc && c.age && !c.age->recipients.empty()))
+    rq.set_passphrase(c.key.line, c.key.line_size);
+  if (c.age) {
+    if (encrypting) rq.recipients = c.age->recipients;
+    else rq.identities = c.age->identities;
+  }
+  rq.armor = o.armor;
+  rq.work_factor = o.work_factor;
+  rq.keep_verified = o.keep_damaged;
   if (from_stdin) {
     rq.source_fd = STDIN_FILENO;
     rq.source_path = "-";
@@ -277,6 +378,7 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
   }
 
   if (encrypting) rq.source_name = !o.name.empty() ? o.name : item.name;
+  if (!encrypting && !from_stdin) rq.source_name = item.name;
 
   if (o.command == Command::check) {
     rq.check_only = true;
@@ -304,7 +406,7 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
     }
     rq.out_dir = item.out_dir;
     rq.exact_output_name = true;  // host names: readme.txt is not README.TXT
-    if (encrypting) {
+    if (encrypting && !age_enc) {
       rq.next_free_name = true;  // DOSBASE.~00, or the next free name
     }
   }
@@ -318,7 +420,7 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
 
   // The output as the messages name it.
   std::string output = r.output_path.empty() ? std::string() : shown_output(r.output_path);
-  if (output.empty() && !rq.out_dir.empty() && encrypting) {
+  if (output.empty() && !rq.out_dir.empty() && encrypting && !age_enc) {
     output = item.out_dir;  // the directory with no free name left
   } else if (output.empty() && !rq.out_dir.empty()) {
     const std::string name = face.taken_name.empty() ? (r.real_name.empty() ? r.stored_name : r.real_name)
@@ -326,10 +428,18 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
     output = shown_join(item.out_dir, name);
   }
   if (!r.ok()) {
-    say_error(c.bar, subject, failure_text(face, r, output, o.to_stdout, encrypting));
+    say_error(c.bar, subject, failure_text(face, r, output, o.to_stdout, encrypting, c.key));
     return false;
   }
 
+  if (o.command == Command::check && r.level == kLevelAge) {
+    std::string keys;
+    if (r.scrypt_recipients) keys = "a passphrase (work factor " + std::to_string(r.work_factor) + ")";
+    else keys = plural(r.x25519_recipients, "X25519 recipient", "X25519 recipients");
+    say_note(c, subject + ": no damage: age" + (r.armored ? " (armored)" : "") + ", " + keys + ", header MAC and " +
+                    plural(r.chunks, "chunk", "chunks") + " right, " + plural(r.plain_bytes, "byte", "bytes"));
+    return true;
+  }
   if (o.command == Command::check) {
     if (r.damaged) {
       say_error(c.bar, subject, "damaged: " + face.damage_list() + ": " + kNotSame);

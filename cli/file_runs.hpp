@@ -3,9 +3,12 @@
 // one line (standard error), and with --wipe its source wiped once the
 // output is whole.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cipher/age_keys.hpp"
+#include "common/secret_memory.hpp"
 #include "cli/key_source.hpp"
 #include "cli/options.hpp"
 #include "cli/progress_line.hpp"
@@ -13,6 +16,13 @@
 #include "common/host_identity.hpp"
 
 namespace krf::cli {
+
+// The age format's keys from the command line: recipients (encrypt) and
+// identities (decrypt, check), the identities in secret pages.
+struct AgeKeys {
+  std::vector<age::X25519Recipient> recipients;
+  age::IdentityList identities;
+};
 
 struct RunContext {
   const CliOptions& options;
@@ -25,6 +35,12 @@ struct RunContext {
   // The files this command reads, all of them from the start: no output
   // replaces one.
   std::vector<HostIdentity> sources;
+  const AgeKeys* age = nullptr;
+  // Reads the key (passphrase) when a file needs one and it has not been
+  // read yet: krf's rules for krf's format, age's for an age file.  false:
+  // none could be had, said already; the command stops there.
+  std::function<bool(KeyRules)> want_key;
+  bool key_missing = false;  // want_key failed
 };
 
 // Works on one item; true when it succeeded.  Every failure has been said.

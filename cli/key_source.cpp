@@ -18,12 +18,16 @@
 
 namespace krf::cli {
 
-CliKey::~CliKey() { secure_clear(text, sizeof text); }
+CliKey::~CliKey() {
+  secure_clear(text, sizeof text);
+  secure_clear(line, sizeof line);
+}
 
 namespace {
 
-constexpr size_t kMaxLine = 4096;  // what is read of a key's line at most
+constexpr size_t kMaxLine = kMaxKeyLine;
 constexpr const char* kKeyTooLong = "the key is too long: at most 40 characters";
+constexpr const char* kLineTooLong = "the passphrase is too long: at most 4096 bytes";
 
 // A line as read, in secret pages of its own (wiped when it goes).
 class SecretLine {
@@ -66,7 +70,22 @@ bool read_line(int fd, SecretLine& line, bool& any, bool& too_long) {
   return true;
 }
 
-bool from_line(int fd, const std::string& where, CliKey& key, std::string& error) {
+// The line taken as the rules say.
+bool take_line(std::string_view line, KeyRules rules, CliKey& key, std::string& error) {
+  secure_clear(key.line, sizeof key.line);
+  std::memcpy(key.line, line.data(), line.size());
+  key.line_size = line.size();
+  if (rules == KeyRules::krf) return key_from_text(line, key, error);
+  if (line.empty()) {
+    error = "the passphrase is empty";
+    return false;
+  }
+  key.krf_error.clear();
+  if (!key_from_text(line, key, key.krf_error)) secure_clear(key.text, sizeof key.text);
+  return true;
+}
+
+bool from_line(int fd, const std::string& where, CliKey& key, std::string& error, KeyRules rules) {
   SecretLine line;
   bool any = false, too_long = false;
   if (!read_line(fd, line, any, too_long)) {
@@ -78,10 +97,10 @@ bool from_line(int fd, const std::string& where, CliKey& key, std::string& error
     return false;
   }
   if (too_long) {
-    error = kKeyTooLong;
+    error = rules == KeyRules::krf ? kKeyTooLong : kLineTooLong;
     return false;
   }
-  return key_from_text(line.view(), key, error);
+  return take_line(line.view(), rules, key, error);
 }
 
 // The terminal while its echo is off, for the signal handlers.
@@ -101,7 +120,7 @@ void write_all(int fd, const char* s) {
 }
 
 // Asks once on the open terminal; the answer without its line end.
-bool ask(int fd, const char* prompt, SecretLine& answer, std::string& error) {
+bool ask(int fd, const char* prompt, SecretLine& answer, std::string& error, KeyRules rules) {
   write_all(fd, prompt);
   struct termios quiet = tty_saved;
   quiet.c_lflag &= tcflag_t(~(ECHO | ECHOE | ECHOK));
@@ -127,7 +146,7 @@ bool ask(int fd, const char* prompt, SecretLine& answer, std::string& error) {
     return false;
   }
   if (too_long) {
-    error = kKeyTooLong;
+    error = rules == KeyRules::krf ? kKeyTooLong : kLineTooLong;
     return false;
   }
   return true;
@@ -175,13 +194,13 @@ bool key_from_text(std::string_view utf8, CliKey& key, std::string& error) {
   return ok;
 }
 
-bool key_from_file(const std::string& path, CliKey& key, std::string& error) {
+bool key_from_file(const std::string& path, CliKey& key, std::string& error, KeyRules rules) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error = "--key-file " + shown(path) + ": " + std::strerror(errno);
     return false;
   }
-  const bool ok = from_line(fd, "--key-file " + shown(path), key, error);
+  const bool ok = from_line(fd, "--key-file " + shown(path), key, error, rules);
   ::close(fd);
   return ok;
 }
@@ -189,48 +208,60 @@ bool key_from_file(const std::string& path, CliKey& key, std::string& error) {
 namespace {
 
 // The questions on an open terminal.
-bool ask_on(int fd, bool twice, CliKey& key, std::string& error) {
+bool ask_on(int fd, bool twice, CliKey& key, std::string& error, KeyRules rules) {
   if (::tcgetattr(fd, &tty_saved) != 0) {
     error = std::string("the terminal: ") + std::strerror(errno);
     return false;
   }
   tty_fd = fd;
+  const bool krf = rules == KeyRules::krf;
   bool ok = false;
   {
     SecretLine first;
-    if (ask(fd, "Key (5 to 40 characters): ", first, error) && key_from_text(first.view(), key, error)) {
+    if (ask(fd, krf ? "Key (5 to 40 characters): " : "Passphrase: ", first, error, rules) &&
+        take_line(first.view(), rules, key, error)) {
       ok = true;
       if (twice) {
         SecretLine again;
-        SecretBox<CliKey> second;
-        ok = ask(fd, "The same key again: ", again, error) && key_from_text(again.view(), *second, error);
-        if (ok && std::strcmp(key.text, second->text) != 0) {
-          error = "the two keys typed differ";
+        ok = ask(fd, krf ? "The same key again: " : "The same passphrase again: ", again, error, rules);
+        if (ok && krf) {
+          SecretBox<CliKey> second;
+          ok = key_from_text(again.view(), *second, error);
+          if (ok && std::strcmp(key.text, second->text) != 0) {
+            error = "the two keys typed differ";
+            ok = false;
+          }
+        } else if (ok && again.view() != first.view()) {
+          error = "the two passphrases typed differ";
           ok = false;
         }
       }
     }
   }
   tty_fd = -1;
-  if (!ok) secure_clear(key.text, sizeof key.text);
+  if (!ok) {
+    secure_clear(key.text, sizeof key.text);
+    secure_clear(key.line, sizeof key.line);
+    key.line_size = 0;
+  }
   return ok;
 }
 
 }  // namespace
 
-bool key_from_fd(int fd, bool twice, CliKey& key, std::string& error) {
+bool key_from_fd(int fd, bool twice, CliKey& key, std::string& error, KeyRules rules) {
   // A terminal is asked, without echo, as the controlling one would be.
-  if (::isatty(fd)) return ask_on(fd, twice, key, error);
-  return from_line(fd, "--key-fd " + std::to_string(fd), key, error);
+  if (::isatty(fd)) return ask_on(fd, twice, key, error, rules);
+  return from_line(fd, "--key-fd " + std::to_string(fd), key, error, rules);
 }
 
-bool key_from_terminal(bool twice, CliKey& key, std::string& error) {
+bool key_from_terminal(bool twice, CliKey& key, std::string& error, KeyRules rules) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = "no key given, and no terminal to ask for one: give --key-file PATH or --key-fd N";
     return false;
   }
-  const bool ok = ask_on(fd, twice, key, error);
+  const bool ok = ask_on(fd, twice, key, error, rules);
   ::close(fd);
   return ok;
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,12 @@
 #include "cli/options.hpp"
 #include "cli/progress_line.hpp"
 #include "cli/work_list.hpp"
+#include "cipher/age_keys.hpp"
+#include "common/file_io.hpp"
 #include "common/ending_signals.hpp"
 #include "common/pending_file.hpp"
 #include "common/secret_memory.hpp"
+#include "common/secure_clear.hpp"
 #include "common/shown_text.hpp"
 #include "common/version.hpp"
 
@@ -42,6 +46,135 @@ bool parent_is_directory(std::string path) {
   const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   struct stat st;
   return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A whole small file (a key file) read into secret pages; false with error.
+bool read_secret_file(const std::string& path, std::vector<char, SecretAllocator<char>>& out, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = shown(path) + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  constexpr size_t kMost = 1 << 20;
+  out.resize(kMost);
+  const int64_t got = read_full(fd, out.data(), kMost);
+  const int e = errno;
+  ::close(fd);
+  if (got < 0) {
+    error = shown(path) + ": " + std::strerror(e);
+    return false;
+  }
+  out.resize(size_t(got));
+  return true;
+}
+
+std::string key_file_problem(const age::KeyFileResult& r) {
+  switch (r.status) {
+    case age::KeyFileStatus::ok: break;
+    case age::KeyFileStatus::bad_line: return "line " + std::to_string(r.line) + " is not a key of this kind";
+    case age::KeyFileStatus::unsupported_line:
+      return "line " + std::to_string(r.line) + " is a kind of age key this program does not take";
+    case age::KeyFileStatus::no_keys: return "no keys in it";
+  }
+  return "";
+}
+
+// The recipients (--to, --to-file) and identities (--identity) given.
+bool load_age_keys(const CliOptions& o, AgeKeys& keys, std::string& error) {
+  for (const std::string& t : o.to) {
+    age::X25519Recipient r;
+    if (age::parse_recipient(t, r) != age::KeyStringStatus::ok) {
+      error = "--to " + shown(t) + ": not an X25519 recipient (age1...)";
+      return false;
+    }
+    keys.recipients.push_back(r);
+  }
+  for (const std::string& f : o.to_files) {
+    std::vector<char, SecretAllocator<char>> text;
+    if (!read_secret_file(f, text, error)) {
+      error = "--to-file " + error;
+      return false;
+    }
+    std::vector<age::X25519Recipient> got;
+    const age::KeyFileResult r = age::parse_recipient_file(std::string_view(text.data(), text.size()), got);
+    if (r.status != age::KeyFileStatus::ok) {
+      error = "--to-file " + shown(f) + ": " + key_file_problem(r);
+      return false;
+    }
+    keys.recipients.insert(keys.recipients.end(), got.begin(), got.end());
+  }
+  for (const std::string& f : o.identity_files) {
+    std::vector<char, SecretAllocator<char>> text;
+    if (!read_secret_file(f, text, error)) {
+      error = "--identity " + error;
+      return false;
+    }
+    SecretBox<age::IdentityList> got;
+    const age::KeyFileResult r = age::parse_identity_file(std::string_view(text.data(), text.size()), *got);
+    if (r.status != age::KeyFileStatus::ok) {
+      error = "--identity " + shown(f) + ": " + key_file_problem(r);
+      return false;
+    }
+    keys.identities.insert(keys.identities.end(), got->begin(), got->end());
+  }
+  return true;
+}
+
+// The local time's offset east of UTC, in seconds.
+int32_t utc_offset(time_t t) {
+  struct tm local;
+  ::localtime_r(&t, &local);
+  return int32_t(local.tm_gmtoff);
+}
+
+// keygen: a new identity to PATH (never over a file that is there) or to
+// standard output, its recipient on standard error; keygen -y: the
+// recipients of an identity file.
+int keygen_main(const CliOptions& o) {
+  if (!o.keygen_show.empty()) {
+    std::vector<char, SecretAllocator<char>> text;
+    std::string error;
+    if (!read_secret_file(o.keygen_show, text, error)) return nothing_done(error);
+    SecretBox<age::IdentityList> ids;
+    const age::KeyFileResult r = age::parse_identity_file(std::string_view(text.data(), text.size()), *ids);
+    if (r.status != age::KeyFileStatus::ok) return nothing_done(shown(o.keygen_show) + ": " + key_file_problem(r));
+    for (const age::X25519Identity& id : *ids) {
+      age::X25519Recipient rec;
+      if (!age::recipient_of(id, rec)) return nothing_done(shown(o.keygen_show) + ": an identity with no recipient");
+      std::printf("%s\n", age::format_recipient(rec).c_str());
+    }
+    std::fflush(stdout);
+    return 0;
+  }
+  SecretBox<age::X25519Identity> id;
+  age::X25519Recipient rec;
+  if (!age::generate_identity(*id) || !age::recipient_of(*id, rec))
+    return nothing_done("no random bytes from the system: no identity made");
+  const time_t now = std::time(nullptr);
+  std::string text = age::keygen_file_text(*id, int64_t(now), utc_offset(now));
+  int status = 0;
+  if (o.keygen_out.empty()) {
+    if (!write_full(STDOUT_FILENO, text.data(), text.size())) status = 1;
+  } else {
+    PendingFile f;
+    if (const int e = pending_begin(f, o.keygen_out, false)) {
+      secure_clear(text.data(), text.size());
+      return e == EEXIST ? nothing_done(shown(o.keygen_out) + " exists: not replaced")
+                         : nothing_done(shown(o.keygen_out) + ": " + std::strerror(e));
+    }
+    f.mode = 0600;
+    int e = write_full(f.fd, text.data(), text.size()) ? 0 : errno;
+    if (!e) e = pending_commit(f);
+    if (e) {
+      secure_clear(text.data(), text.size());
+      return nothing_done(shown(o.keygen_out) + (e == EEXIST ? " exists: not replaced" : ": " + std::string(std::strerror(e))));
+    }
+  }
+  secure_clear(text.data(), text.size());
+  std::fprintf(stderr, "Public key: %s\n", age::format_recipient(rec).c_str());
+  return status;
 }
 
 extern "C" void on_ending_signal(int sig) {
@@ -83,6 +216,11 @@ int krypsafe_main(int argc, const char* const* argv) {
       break;
   }
 
+  if (o.command == Command::keygen) return keygen_main(o);
+
+  SecretBox<AgeKeys> age_keys;
+  if (!load_age_keys(o, *age_keys, error)) return nothing_done(error + ": nothing done");
+
   if (!o.out_dir.empty()) {
     // DIR is made before anything else is done; the directory it is to be
     // made in must be there.
@@ -109,25 +247,48 @@ int krypsafe_main(int argc, const char* const* argv) {
   for (const WorkItem& w : items)
     any_work = any_work || w.kind == WorkItem::Kind::file || w.kind == WorkItem::Kind::standard_input;
 
+  // Encrypting, the key is asked for (twice) before any file is touched;
+  // decrypting and checking, when the first file that needs one comes, in
+  // the way its format takes it.
   SecretBox<CliKey> key;
-  if (any_work) {
-    bool got;
-    if (!o.key_file.empty())
-      got = key_from_file(o.key_file, *key, error);
-    else if (o.key_fd >= 0)
-      got = key_from_fd(o.key_fd, o.command == Command::encrypt, *key, error);
-    else
-      got = key_from_terminal(o.command == Command::encrypt, *key, error);
-    if (!got) return nothing_done(error + ": nothing done");
+  bool key_read = false;
+  auto read_key = [&](KeyRules rules, std::string& why) {
+    const bool twice = o.command == Command::encrypt;
+    if (!o.key_file.empty()) return key_from_file(o.key_file, *key, why, rules);
+    if (o.key_fd >= 0) return key_from_fd(o.key_fd, twice, *key, why, rules);
+    return key_from_terminal(twice, *key, why, rules);
+  };
+  const bool age_enc = o.command == Command::encrypt && is_age_level(o.level);
+  if (any_work && o.command == Command::encrypt && !(age_enc && !age_keys->recipients.empty())) {
+    if (!read_key(age_enc ? KeyRules::age : KeyRules::krf, error)) return nothing_done(error + ": nothing done");
+    key_read = true;
   }
 
   ProgressLine bar(!o.quiet && ::isatty(STDERR_FILENO));
-  RunContext context{o, *key, bar, o.wipe ? configured_wipe_passes() : 3, {}, {}};
+  RunContext context{o, *key, bar, o.wipe ? configured_wipe_passes() : 3, {}, {}, age_keys.get(), {}, false};
+  size_t worked = 0;  // items taken up so far
+  context.want_key = [&](KeyRules rules) {
+    if (key_read) return true;
+    std::string why;
+    bar.clear();
+    if (!read_key(rules, why)) {
+      std::fprintf(stderr, "krypsafe: %s: nothing %sdone\n", why.c_str(), worked > 1 ? "more " : "");
+      return false;
+    }
+    key_read = true;
+    return true;
+  };
   for (const WorkItem& w : items)
     if (w.kind == WorkItem::Kind::file && w.id.known()) context.sources.push_back(w.id);
   bool all_done = true;
-  for (const WorkItem& w : items)
+  for (const WorkItem& w : items) {
+    ++worked;
     if (!run_item(w, context)) all_done = false;
+    if (context.key_missing) {
+      bar.clear();
+      return 2;
+    }
+  }
   bar.clear();
   std::fflush(stdout);
   return all_done ? 0 : 1;

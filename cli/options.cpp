@@ -10,42 +10,66 @@
 namespace krf::cli {
 
 const char kHelpText[] =
-    "Usage: krypsafe encrypt [-l LEVEL] [-o DIR] [-r] [--wipe] [-q] [KEY] FILE...\n"
-    "       krypsafe encrypt --stdout --name NAME [-l LEVEL] [KEY] FILE|-\n"
-    "       krypsafe decrypt [-o DIR] [-r] [--force] [--wipe] [--keep-damaged] [-q] [KEY] FILE...\n"
-    "       krypsafe decrypt --stdout [--keep-damaged] [KEY] FILE\n"
-    "       krypsafe check [-r] [-q] [KEY] FILE...\n"
+    "Usage: krypsafe encrypt [-l LEVEL] [-a] [--to RECIPIENT]... [--to-file PATH]... [-o DIR] [-r]\n"
+    "                        [--force] [--wipe] [-q] [KEY] FILE...\n"
+    "       krypsafe encrypt --stdout [-l LEVEL] [-a] [--to RECIPIENT]... [--name NAME] [KEY] FILE|-\n"
+    "       krypsafe decrypt [--identity PATH]... [-o DIR] [-r] [--force] [--wipe] [--keep-damaged] [-q]\n"
+    "                        [KEY] FILE...\n"
+    "       krypsafe decrypt --stdout [--identity PATH]... [--keep-damaged] [KEY] FILE|-\n"
+    "       krypsafe check [--identity PATH]... [-r] [-q] [KEY] FILE...\n"
+    "       krypsafe keygen [-o PATH]\n"
+    "       krypsafe keygen -y PATH\n"
     "       krypsafe --help | --version\n"
     "KEY:  --key-file PATH   the first line of the file, without its line end\n"
     "      --key-fd N        read from file descriptor N up to the first line end\n"
     "      (neither)         asked on the controlling terminal without echo; twice when encrypting\n"
     "\n"
-    "Encrypts, decrypts and checks the files krf reads and writes.\n"
+    "Encrypts, decrypts and checks files in the age format (age-encryption.org/v1)\n"
+    "and in the format krf reads and writes.\n"
     "\n"
-    "  -l, --level LEVEL     0 or prop, 1 or des, 2 or prop+, 3 or des+cbc (the default)\n"
+    "  -l, --level LEVEL     age or 4 (the default), or krf's: 0 or prop, 1 or des,\n"
+    "                        2 or prop+, 3 or des+cbc\n"
+    "  -a, --armor           age: write the ASCII armor (text) instead of binary\n"
+    "      --to RECIPIENT    age: encrypt to this X25519 recipient (age1...), not a passphrase\n"
+    "      --to-file PATH    age: encrypt to the recipients in PATH (one a line, # comments)\n"
+    "      --identity PATH   age: decrypt with the identities in PATH (as age-keygen writes them)\n"
+    "      --work-factor N   age: the passphrase's scrypt work factor, log2 of N, 1 to 22 (18)\n"
     "  -o, --output-dir DIR  write the outputs in DIR (default: beside each file); with -r,\n"
     "                        the files below a directory D go below DIR/D\n"
     "  -r, --recursive       take directories: every regular file below them (decrypt and\n"
-    "                        check: those named *.~*); links and special files are skipped\n"
+    "                        check: those named *.age and *.~*); links and special files are skipped\n"
     "      --wipe            wipe each source once its output is whole (passes from KRF.CNF\n"
     "                        in the current directory, else 3); a hard-linked file is kept\n"
     "      --force           replace an existing output, once the new one is whole\n"
-    "      --keep-damaged    keep a damaged file's output as deciphered (still a failure)\n"
+    "      --keep-damaged    keep a damaged file's output (still a failure): krf's format as\n"
+    "                        deciphered; age only the chunks verified before the damage\n"
     "      --stdout          write to standard output (never to a terminal)\n"
-    "      --name NAME       the name kept in the file (standard input; default: FILE's own)\n"
+    "      --name NAME       krf's levels: the name kept in the file (standard input; default: FILE's own)\n"
     "  -q, --quiet           say nothing but errors\n"
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
-    "encrypt names each output SOURCEBASE.~00 .. .~ZZ, the first free, as krf's batch\n"
-    "does, and keeps the file's real name, permissions, length and a whole-file check\n"
-    "in the header.  encrypt --stdout cannot go back to complete the header: its file\n"
-    "keeps the real name and permissions but no length or whole-file check.  decrypt\n"
-    "restores the real name (else the 8.3 name), the date and the permissions; an\n"
-    "existing file is never replaced without --force.  check decrypts in memory.\n"
-    "Keys: 5 to 40 characters of those krf's key field takes (UTF-8 is converted to\n"
-    "code page 437), blanks at either end dropped as krf drops them.  The key is\n"
-    "never taken from the command line.\n"
+    "With --stdout, FILE may be - : encrypt reads the data to encrypt from standard input;\n"
+    "decrypt reads an age file from standard input (front to back).\n"
+    "\n"
+    "age: encrypt writes NAME.age and decrypt takes NAME.age back to NAME.  The format\n"
+    "keeps no name, date or permissions: the output gets the source's permission bits\n"
+    "(less the umask) and its modification time.  The passphrase is its bytes exactly as\n"
+    "given (any length, UTF-8); deriving the key from it takes a second or two.  keygen\n"
+    "writes a new identity (to PATH, mode 0600, or standard output) and shows its\n"
+    "recipient on standard error; keygen -y shows the recipients of an identity file.\n"
+    "\n"
+    "krf's levels: encrypt names each output SOURCEBASE.~00 .. .~ZZ, the first free, as\n"
+    "krf's batch does, and keeps the file's real name, permissions, length and a\n"
+    "whole-file check in the header.  encrypt --stdout cannot go back to complete the\n"
+    "header: its file keeps the real name and permissions but no length or whole-file\n"
+    "check.  decrypt restores the real name (else the 8.3 name), the date and the\n"
+    "permissions.  Keys: 5 to 40 characters of those krf's key field takes (UTF-8 is\n"
+    "converted to code page 437), blanks at either end dropped as krf drops them.\n"
+    "\n"
+    "decrypt and check tell the format from each file's content.  An existing file is\n"
+    "never replaced without --force.  check decrypts in memory.  The key is never taken\n"
+    "from the command line.\n"
     "\n"
     "Exit status: 0 every file done, 1 any file failed (the others are still done),\n"
     "2 a usage error or no usable key (nothing done).\n"
@@ -58,6 +82,7 @@ int parse_level(const std::string& text) {
   if (t == "1" || t == "des") return kLevelDes;
   if (t == "2" || t == "prop+") return kLevelPropPlus;
   if (t == "3" || t == "des+cbc") return kLevelDesCbc;
+  if (t == "4" || t == "age") return 4;
   return -1;
 }
 
@@ -67,6 +92,7 @@ const char* level_name(uint8_t level) {
     case kLevelDes: return "DES";
     case kLevelPropPlus: return "Prop+";
     case kLevelDesCbc: return "DES+CBC";
+    case 4: return "age";
     default: return "unknown";
   }
 }
@@ -105,13 +131,14 @@ class Parser {
     }
     if (argc_ < 2) return usage("no command: give encrypt, decrypt or check");
     const std::string_view command = argv_[1];
+    if (command == "keygen") return keygen();
     if (command == "encrypt") o_.command = Command::encrypt;
     else if (command == "decrypt") o_.command = Command::decrypt;
     else if (command == "check") o_.command = Command::check;
     else if (!command.empty() && command[0] == '-' && command != "-")
       return usage("the command comes first: encrypt, decrypt or check");
     else
-      return usage("unknown command '" + shown(command) + "': give encrypt, decrypt or check");
+      return usage("unknown command '" + shown(command) + "': give encrypt, decrypt, check or keygen");
 
     bool options_end = false;
     for (i_ = 2; i_ < argc_; ++i_) {
@@ -156,7 +183,7 @@ class Parser {
 
   bool set_level(const std::string& v) {
     const int level = parse_level(v);
-    if (level < 0) return fail("invalid level '" + shown(v) + "': give 0-3, prop, des, prop+ or des+cbc");
+    if (level < 0) return fail("invalid level '" + shown(v) + "': give age, 4, 0-3, prop, des, prop+ or des+cbc");
     o_.level = uint8_t(level);
     o_.level_given = true;
     return true;
@@ -200,6 +227,25 @@ class Parser {
       o_.key_fd = std::stoi(v);
       return true;
     }
+    if (name == "--to") {
+      if (!value(name, inline_value, v)) return false;
+      o_.to.push_back(v);
+      return true;
+    }
+    if (name == "--to-file" || name == "--identity") {
+      if (!value(name, inline_value, v)) return false;
+      if (v.empty()) return fail("option " + name + " needs a file");
+      (name == "--to-file" ? o_.to_files : o_.identity_files).push_back(v);
+      return true;
+    }
+    if (name == "--armor") return flag(o_.armor);
+    if (name == "--work-factor") {
+      if (!value(name, inline_value, v)) return false;
+      if (!all_digits(v) || std::stoi(v) < 1 || std::stoi(v) > 22)
+        return fail("invalid --work-factor '" + shown(v) + "': give 1 to 22");
+      o_.work_factor = unsigned(std::stoi(v));
+      return true;
+    }
     if (name == "--recursive") return flag(o_.recursive);
     if (name == "--quiet") return flag(o_.quiet);
     if (name == "--wipe") return flag(o_.wipe);
@@ -220,6 +266,7 @@ class Parser {
           return fail(kKeyRefused);
         case 'r': o_.recursive = true; break;
         case 'q': o_.quiet = true; break;
+        case 'a': o_.armor = true; break;
         case 'l':
           return value("-l", rest.empty() ? nullptr : &rest, v) && set_level(v);
         case 'o':
@@ -234,6 +281,24 @@ class Parser {
     return true;
   }
 
+  // keygen [-o PATH] | keygen -y PATH
+  ParseOutcome keygen() {
+    o_.command = Command::keygen;
+    for (i_ = 2; i_ < argc_; ++i_) {
+      const std::string a = argv_[i_];
+      std::string v;
+      if (a == "-o" || a == "--output" || a == "-y") {
+        if (!value(a, nullptr, v)) return ParseOutcome::usage_error;
+        if (v.empty()) return usage("option " + a + " needs a file");
+        (a == "-y" ? o_.keygen_show : o_.keygen_out) = v;
+        continue;
+      }
+      return usage("keygen takes -o PATH or -y PATH, not '" + shown(a) + "'");
+    }
+    if (!o_.keygen_show.empty() && !o_.keygen_out.empty()) return usage("keygen: give -o PATH or -y PATH, not both");
+    return ParseOutcome::run;
+  }
+
   // The options each form of the command takes (see the usage lines).
   bool check_combination() {
     const bool enc = o_.command == Command::encrypt, dec = o_.command == Command::decrypt;
@@ -243,9 +308,19 @@ class Parser {
     if (chk && o_.to_stdout) return fail("check writes nothing: --stdout is for encrypt and decrypt");
     if (chk && !o_.out_dir.empty()) return fail("check writes nothing: -o is for encrypt and decrypt");
     if (chk && o_.wipe) return fail("--wipe is for encrypt and decrypt");
-    if (o_.force && !dec) return fail("--force is for decrypt (encrypt always takes a free name)");
+    const bool age_enc = enc && is_age_level(o_.level);
+    if (o_.force && !dec && !age_enc)
+      return fail("--force is for decrypt and age's encrypt (krf's levels always take a free name)");
+    if ((!o_.to.empty() || !o_.to_files.empty()) && !age_enc) return fail("--to and --to-file are for encrypt at the age level");
+    if ((!o_.to.empty() || !o_.to_files.empty()) && (!o_.key_file.empty() || o_.key_fd >= 0))
+      return fail("give recipients (--to, --to-file) or a passphrase (--key-file, --key-fd), not both");
+    if (!o_.identity_files.empty() && enc) return fail("--identity is for decrypt and check (encrypt takes --to)");
+    if (!o_.identity_files.empty() && (!o_.key_file.empty() || o_.key_fd >= 0))
+      return fail("give identities (--identity) or a passphrase (--key-file, --key-fd), not both");
+    if (o_.armor && !age_enc) return fail("-a is for encrypt at the age level");
     if (o_.keep_damaged && !dec) return fail("--keep-damaged is for decrypt");
-    if (!o_.name.empty() && !(enc && o_.to_stdout)) return fail("--name is for encrypt --stdout");
+    if (!o_.name.empty() && !(enc && o_.to_stdout && !age_enc))
+      return fail("--name is for encrypt --stdout at krf's levels (age keeps no name)");
     if (o_.to_stdout) {
       if (!o_.out_dir.empty()) return fail("--stdout and -o: give one or the other");
       if (o_.recursive) return fail("--stdout takes one file: not -r");
@@ -257,8 +332,8 @@ class Parser {
     if (o_.files.empty()) return fail("no file given");
     for (const std::string& f : o_.files) {
       if (f != "-") continue;
-      if (!(enc && o_.to_stdout)) return fail("standard input (-) is read only by encrypt --stdout");
-      if (o_.name.empty()) return fail("encrypt --stdout from standard input (-) needs --name NAME");
+      if (!((enc || dec) && o_.to_stdout)) return fail("standard input (-) is read only by encrypt --stdout and decrypt --stdout");
+      if (enc && !age_enc && o_.name.empty()) return fail("encrypt --stdout from standard input (-) needs --name NAME");
     }
     return true;
   }

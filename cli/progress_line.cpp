@@ -89,6 +89,12 @@ void ProgressLine::update_text(const std::string& text) {
   draw("  " + text);
 }
 
+void ProgressLine::say_now(const std::string& text) {
+  if (!enabled_) return;
+  last_ = std::chrono::steady_clock::now();
+  draw("  " + text);
+}
+
 void ProgressLine::draw(const std::string& tail) {
   // The label takes what the tail leaves of one line short of the width.
   const size_t room = size_t(width_ - 1);

@@ -22,6 +22,9 @@ class ProgressLine {
   void update(uint64_t done, uint64_t length);
   // A step with no byte count ("pass 2 of 3").
   void update_text(const std::string& text);
+  // A step said at once, however soon after begin (a long step with nothing
+  // to count, such as deriving a key).
+  void say_now(const std::string& text);
   // Removes the line when it is on show.
   void clear();
 

@@ -142,7 +142,8 @@ std::vector<WorkItem> collect_work(const CliOptions& options) { return Collector
 
 bool encrypted_file_name(const std::string& name) {
   const size_t dot = name.rfind('.');
-  return dot != std::string::npos && dot > 0 && dot + 1 < name.size() && name[dot + 1] == '~';
+  if (dot == std::string::npos || dot == 0 || dot + 1 >= name.size()) return false;
+  return name[dot + 1] == '~' || name.compare(dot, std::string::npos, ".age") == 0;
 }
 
 std::string shown_join(const std::string& dir, const std::string& name) {

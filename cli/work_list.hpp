@@ -33,7 +33,8 @@ struct WorkItem {
 std::vector<WorkItem> collect_work(const CliOptions& options);
 
 // Whether a host name is one decrypt and check take below a directory:
-// krf's decryption mask, *.~* (an extension that starts with a tilde).
+// krf's decryption mask, *.~* (an extension that starts with a tilde), and
+// age's *.age.
 bool encrypted_file_name(const std::string& name);
 
 // dir + "/" + name without doubling a slash; name alone when dir is ".".

@@ -20,6 +20,7 @@
 #include "common/posix_file.hpp"
 #include "common/secure_clear.hpp"
 #include "common/whole_check.hpp"
+#include "filerun/age_job.hpp"
 #include "filerun/crew.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/dos_names.hpp"
@@ -32,6 +33,13 @@ void JobRequest::set_key(const char* k) {
   char* key = key_->data();
   secure_clear(key, kKeyFieldSize);
   if (k) std::memcpy(key, k, strnlen(k, kKeyFieldSize - 1));
+}
+
+void JobRequest::set_passphrase(const void* bytes, size_t n) {
+  const uint8_t* b = static_cast<const uint8_t*>(bytes);
+  // A new buffer: the old one is wiped as it goes.
+  std::vector<uint8_t, SecretAllocator<uint8_t>> fresh(b, b + n);
+  passphrase_.swap(fresh);
 }
 
 namespace {
@@ -252,7 +260,10 @@ class Pump {
 // schedule are locked in memory and out of core files.
 class Job {
  public:
-  Job(const JobRequest& request, JobFace& face) : rq_(request), face_(face) {
+  // prefix[0..n): the first bytes of a descriptor source, already read.
+  Job(const JobRequest& request, JobFace& face, const uint8_t* prefix = nullptr, size_t n = 0)
+      : rq_(request), face_(face), prefix_n_(std::min(n, kHeaderSize)) {
+    if (prefix_n_) std::memcpy(prefix_, prefix, prefix_n_);
     std::memcpy(key_, request.key(), sizeof key_);
     key_[sizeof key_ - 1] = '\0';
   }
@@ -321,7 +332,9 @@ class Job {
   bool read_header() {
     face_.reading_header();
     uint8_t raw[kHeaderSize] = {};
-    const int64_t got = read_full(source_fd(), raw, kHeaderSize);
+    std::memcpy(raw, prefix_, prefix_n_);
+    int64_t got = prefix_n_ < kHeaderSize ? read_full(source_fd(), raw + prefix_n_, kHeaderSize - prefix_n_) : 0;
+    if (got >= 0) got += int64_t(prefix_n_);
     const HeaderCheck check = check_header(raw, got > 0 ? size_t(got) : 0, key_, header_);
     secure_clear(raw, sizeof raw);
     if (got < 0) return fail(JobFailure::read_failed, rq_.source_path, errno);
@@ -539,6 +552,8 @@ class Job {
   JobPlan plan_;
   JobProgress progress_;
   char key_[kKeyFieldSize] = {};
+  uint8_t prefix_[kHeaderSize] = {};
+  size_t prefix_n_ = 0;
   Fd src_;
   PendingFile out_;
   std::string out_name_;
@@ -556,7 +571,42 @@ class Job {
 }  // namespace
 
 JobResult run_file(const JobRequest& request, JobFace& face) {
-  SecretBox<Job> job(request, face);
+  if (request.encrypting) {
+    if (request.level == kLevelAge) return run_age_file(request, face, nullptr, 0);
+    SecretBox<Job> job(request, face);
+    return job->run();
+  }
+  // The format is known by the first bytes: read at offset 0 from a file
+  // (the run opens it again, held to the same file), or taken from a
+  // stream and handed on.
+  uint8_t first[kHeaderSize] = {};
+  size_t n = 0;
+  const bool stream = request.source_fd >= 0;
+  int64_t got = 0;
+  if (stream) {
+    got = read_full(request.source_fd, first, sizeof first);
+  } else {
+    // A file that does not open is the run's to report.
+    RegularFile f;
+    if (open_regular_file(request.source_path, O_RDONLY, f, request.expect) == OpenRegular::ok)
+      got = pread_full(f.fd.get(), first, sizeof first, 0);
+  }
+  auto refused = [&](JobFailure why, int err) {
+    JobResult r;
+    r.failure = why;
+    r.error = err;
+    r.failed_path = request.source_path;
+    face.failed(why, r.failed_path, err);
+    return r;
+  };
+  if (got < 0) return refused(JobFailure::read_failed, errno);
+  n = size_t(got);
+  if (n && starts_like_age(first, n)) return run_age_file(request, face, stream ? first : nullptr, stream ? n : 0);
+  // Neither format, and only age keys to try it with.
+  if (n && !valid_key(request.key()) && (request.passphrase_size() || !request.identities.empty()))
+    return refused(JobFailure::not_encrypted, 0);
+  if (!stream) n = 0;
+  SecretBox<Job> job(request, face, first, n);
   return job->run();
 }
 

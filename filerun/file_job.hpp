@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/age_keys.hpp"
 #include "cipher/file_format.hpp"
 #include "cipher/header_extension.hpp"
 #include "common/dos_time.hpp"
@@ -26,6 +27,11 @@
 namespace krf {
 
 struct CrewTimes;  // filerun/crew.hpp
+
+// The level that writes the age v1 format (age-encryption.org/v1) rather
+// than krf's container (levels 0-3).  Decrypting and checking, the run tells
+// the two formats apart by their first bytes.
+constexpr uint8_t kLevelAge = 4;
 
 enum class JobFailure : uint8_t {
   none,
@@ -43,6 +49,16 @@ enum class JobFailure : uint8_t {
   out_of_memory,
   declined,         // the face chose to stop: abandoned, or no to going on past damage
   name_taken,       // the face would not replace an existing output
+  // The age format's own:
+  not_encrypted,       // neither format: not an encrypted file (and no key for krf's container)
+  header_damaged,      // the header is malformed, or its MAC does not match the file key
+  armor_damaged,       // the ASCII armor breaks its rules
+  payload_damaged,     // a chunk did not verify (result: damage_chunk, damage_offset)
+  cut_short,           // the file ends before its final chunk (or inside its header)
+  trailing_data,       // bytes follow the final chunk
+  work_factor_too_high,  // the passphrase's work factor is over 22: nothing derived
+  key_kind,            // a passphrase file given only identities, or a recipients' file only a passphrase
+  no_output_name,      // decrypting: the source's name does not end in .age and no name was given
 };
 
 // What damage the face is asked about.
@@ -111,6 +127,9 @@ class JobFace {
   virtual bool abandon() { return false; }
   // Damage found: true goes on (the damaged bytes are kept as deciphered).
   virtual bool go_on(Damage what, const JobProgress& at) = 0;
+  // A key is about to be derived from the passphrase (a second or two of
+  // work and 256 MiB at the usual work factor).
+  virtual void deriving_key() {}
   // The output's name is taken.
   virtual OverwriteReply output_exists(JobOutput& out) = 0;
   // The run failed; path is the host file concerned, err an errno where one is known.
@@ -160,6 +179,21 @@ struct JobRequest {
   // replaces one of them.
   const std::vector<HostIdentity>* batch_sources = nullptr;
 
+  // The age format (encrypting at kLevelAge; decrypting and checking
+  // whenever the source is an age file).  Encrypting: a passphrase, or one
+  // or more X25519 recipients; armor writes the ASCII armor.  Decrypting:
+  // the passphrase and the identities to try.  The passphrase is its exact
+  // bytes (set_passphrase); the work factor is log2 of scrypt's N, 1 to 22.
+  std::vector<age::X25519Recipient> recipients;
+  age::IdentityList identities;
+  bool armor = false;
+  unsigned work_factor = 18;
+  // Decrypting age: when the payload fails (a chunk that does not verify,
+  // the file cut short, bytes after the end), the output holds the chunks
+  // verified before the failure and is put in place, cut there; the result
+  // still fails and says so (cut_kept).  Otherwise nothing is kept.
+  bool keep_verified = false;
+
   JobRequest() = default;
   JobRequest(const JobRequest&) = delete;
   JobRequest& operator=(const JobRequest&) = delete;
@@ -168,7 +202,13 @@ struct JobRequest {
   void set_key(const char* k);
   const char* key() const { return key_->data(); }
 
+  // The age passphrase, exactly these bytes (none: no passphrase).
+  void set_passphrase(const void* bytes, size_t n);
+  const uint8_t* passphrase() const { return passphrase_.data(); }
+  size_t passphrase_size() const { return passphrase_.size(); }
+
  private:
+  std::vector<uint8_t, SecretAllocator<uint8_t>> passphrase_;
   // In secret pages, wiped with the request.
   SecretBox<std::array<char, kKeyFieldSize>> key_;
 };
@@ -187,9 +227,21 @@ struct JobResult {
   uint8_t level = 0;        // of the header
   char stored_name[kNameFieldSize] = {};  // decrypting: the 8.3 name at byte 8
   std::string real_name;                  // decrypting: the real name kept, "" when none
+  // The age format (level kLevelAge):
+  bool armored = false;          // the file is (or was written) in ASCII armor
+  uint32_t x25519_recipients = 0;  // the header's X25519 stanzas
+  uint32_t scrypt_recipients = 0;  // its scrypt stanzas (a passphrase)
+  unsigned work_factor = 0;        // the scrypt stanza's log2 N
+  uint64_t chunks = 0;             // chunks sealed, or opened and verified
+  uint64_t damage_chunk = 0;       // payload failures: the chunk (0-based) ...
+  uint64_t damage_offset = 0;      // ... and its byte offset in the age file (after the armor)
+  bool cut_kept = false;           // keep_verified: the output is in place, cut at the failure
   bool ok() const { return failure == JobFailure::none; }
 };
 
+// Runs the request in its format: encrypting, the level's; decrypting and
+// checking, the source's (an age file, binary or armored, else krf's
+// container).
 JobResult run_file(const JobRequest& request, JobFace& face);
 
 // Knobs for the benchmarks; the programs never change them.

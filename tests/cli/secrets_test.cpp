@@ -160,9 +160,9 @@ TEST_F(KrypsafeSecrets, SigquitWhileAKeyIsHeldLeavesNoCore) {
     bool in_run;           // standard input a pipe fed a little and kept open
   };
   const Case cases[] = {
-      {"part of a key read", {"encrypt", "--key-fd", "3", "small.txt"}, "Partial Key 4471", "Partial Key 4471", false},
+      {"part of a key read", {"encrypt", "-l", "3", "--key-fd", "3", "small.txt"}, "Partial Key 4471", "Partial Key 4471", false},
       {"in the middle of a run",
-       {"encrypt", "--stdout", "--name", "PLAIN.TXT", "--key-fd", "3", "-"},
+       {"encrypt", "-l", "3", "--stdout", "--name", "PLAIN.TXT", "--key-fd", "3", "-"},
        "Whole Key 28837\n",
        "Whole Key 28837",
        true},
@@ -249,7 +249,7 @@ TEST_F(KrypsafeSecrets, WhileItHoldsAKeyItsUserCannotReadItsMemory) {
   pipe_above_children(key_pipe);
   c.fds = {test::ChildFd::file(0, "/dev/null"), test::ChildFd::write_to(1, "/dev/null"),
            test::ChildFd::write_to(2, "/dev/null"), test::ChildFd::dup(3, key_pipe[0])};
-  const pid_t pid = test::spawn_program(c, KRYPSAFE_EXE, {"krypsafe", "encrypt", "--key-fd", "3", "small.txt"});
+  const pid_t pid = test::spawn_program(c, KRYPSAFE_EXE, {"krypsafe", "encrypt", "-l", "3", "--key-fd", "3", "small.txt"});
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::write(key_pipe[1], "Partial Key", 11), 11);
   EXPECT_TRUE(wait_until([&] { return unread(key_pipe[0]) == 0; })) << "the key was never read";
@@ -278,7 +278,7 @@ TEST_F(KrypsafeSecrets, SigtermAtTheKeyQuestionLeavesNothingTypedForTheShell) {
   c.fds = {test::ChildFd::dup(0, slave), test::ChildFd::dup(1, slave), test::ChildFd::dup(2, slave)};
   c.before = [] { ::ioctl(0, TIOCSCTTY, 0); };  // the controlling terminal: /dev/tty
   c.alarm = 120;
-  const pid_t pid = test::spawn_program(c, KRYPSAFE_EXE, {"krypsafe", "encrypt", "small.txt"});
+  const pid_t pid = test::spawn_program(c, KRYPSAFE_EXE, {"krypsafe", "encrypt", "-l", "3", "small.txt"});
   ASSERT_GT(pid, 0);
 
   std::string shown;

@@ -261,7 +261,7 @@ TEST_F(KrypsafeTool, FilesOfTheOriginalLayoutDecryptToTheirDosNames) {
 TEST_F(KrypsafeTool, FilesThatFailSayWhyAndLeaveNothing) {
   put("plain.txt", "not an encrypted file, long enough to have a header and more " + std::string(200, 'x'));
   put("empty", "");
-  ASSERT_EQ(keyed({"encrypt", "plain.txt"}).status, 0);
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "plain.txt"}).status, 0);
   put("other.key", "Another key\n");
   ::mkfifo(path("fifo").c_str(), 0644);
   ::mkdir(path("folder").c_str(), 0755);
@@ -274,10 +274,10 @@ TEST_F(KrypsafeTool, FilesThatFailSayWhyAndLeaveNothing) {
        "krypsafe: PLAIN.~00: not the same key as used to encrypt the file, or not an encrypted file\n"},
       {with_key({"decrypt", "plain.txt"}),
        "krypsafe: plain.txt: not the same key as used to encrypt the file, or not an encrypted file\n"},
-      {with_key({"encrypt", "empty"}), "krypsafe: empty: zero length!  Invalid!\n"},
+      {with_key({"encrypt", "-l", "3", "empty"}), "krypsafe: empty: zero length!  Invalid!\n"},
       {with_key({"decrypt", "missing.~00"}), "krypsafe: missing.~00: no such file\n"},
-      {with_key({"encrypt", "folder"}), "krypsafe: folder: a directory: give -r to take the files below it\n"},
-      {with_key({"encrypt", "fifo"}), "krypsafe: fifo: not a regular file\n"},
+      {with_key({"encrypt", "-l", "3", "folder"}), "krypsafe: folder: a directory: give -r to take the files below it\n"},
+      {with_key({"encrypt", "-l", "3", "fifo"}), "krypsafe: fifo: not a regular file\n"},
       {with_key({"check", "fifo"}), "krypsafe: fifo: not a regular file\n"},
   };
   for (const Case& c : cases) {
@@ -300,7 +300,7 @@ TEST_F(KrypsafeTool, MessagesShowHostileNamesEscaped) {
   put(reversed, "kept under its real name");
   put(title, "kept under its alias");
   const std::string enc_reversed = "o/" + encrypted_name(reversed), enc_title = "o/" + encrypted_name(title);
-  const Outcome e = keyed({"encrypt", "-o", "o", reversed, title});
+  const Outcome e = keyed({"encrypt", "-l", "3", "-o", "o", reversed, title});
   ASSERT_EQ(e.status, 0) << e.err;
   EXPECT_EQ(e.err, "report\\u202Ecod.exe -> " + enc_reversed + "\n" +
                        "t\\x1B]2;owned\\x07\\x1B[41m\\x9B.txt -> " + enc_title + "\n");
@@ -323,7 +323,7 @@ TEST_F(KrypsafeTool, MessagesShowHostileNamesEscaped) {
 TEST_F(KrypsafeTool, AMissingFileAmongSeveralFailsAloneAndTheOthersAreDone) {
   put("a.txt", "first");
   put("c.txt", "third");
-  const Outcome e = keyed({"encrypt", "a.txt", "b.txt", "c.txt"});
+  const Outcome e = keyed({"encrypt", "-l", "3", "a.txt", "b.txt", "c.txt"});
   EXPECT_EQ(e.status, 1);
   EXPECT_EQ(e.err, "a.txt -> A.~00\nkrypsafe: b.txt: no such file\nc.txt -> C.~00\n");
   const Outcome d = keyed({"decrypt", "-o", "out", "A.~00", "B.~00", "C.~00"});
@@ -340,7 +340,7 @@ TEST_F(KrypsafeTool, AMissingFileAmongSeveralFailsAloneAndTheOthersAreDone) {
 TEST_F(KrypsafeTool, DamagedFilesFailAndKeepNothingUnlessAsked) {
   const std::string data = random_text(5 * kChunkSize + 100, 7);
   put("data.bin", data);
-  ASSERT_EQ(keyed({"encrypt", "data.bin"}).status, 0);
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "data.bin"}).status, 0);
   const std::string good = get("DATA.~00");
   const size_t rec = kRecordSize, h = kHeaderSize;
   auto flip = [&](size_t at) {
@@ -403,7 +403,7 @@ TEST_F(KrypsafeTool, DamagedFilesFailAndKeepNothingUnlessAsked) {
 // --force or not; nor is the source itself.
 TEST_F(KrypsafeTool, ExistingOutputsAreReplacedOnlyWithForce) {
   put("report.txt", "the report");
-  ASSERT_EQ(keyed({"encrypt", "report.txt", "report.txt"}).status, 0);  // REPORT.~00 and REPORT.~01
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "report.txt", "report.txt"}).status, 0);  // REPORT.~00 and REPORT.~01
   put("out/report.txt", "an older report");
   ::chmod(path("out/report.txt").c_str(), 0600);
   put("out/REPORT.TXT", "another file, another name");
@@ -436,7 +436,7 @@ TEST_F(KrypsafeTool, ExistingOutputsAreReplacedOnlyWithForce) {
 TEST_F(KrypsafeTool, StoredNamesNeverChooseWhichFileIsReplaced) {
   const std::string a = random_text(5000, 21), b = random_text(7000, 22), dot = random_text(300, 23);
   auto encrypted_as = [&](const std::string& data, const std::string& name) {
-    const Outcome e = run(Start{with_key({"encrypt", "--stdout", "--name", name, "-"}), data});
+    const Outcome e = run(Start{with_key({"encrypt", "-l", "3", "--stdout", "--name", name, "-"}), data});
     EXPECT_EQ(e.status, 0) << e.err;
     return e.out;
   };
@@ -480,7 +480,7 @@ TEST_F(KrypsafeTool, StoredNamesNeverChooseWhichFileIsReplaced) {
 // at once, as cat refuses it, and the file is as it was.
 TEST_F(KrypsafeTool, StandardOutputThatIsTheSourceIsRefused) {
   put("a.txt", "some text");
-  const Outcome e = keyed({"encrypt", "a.txt"});
+  const Outcome e = keyed({"encrypt", "-l", "3", "a.txt"});
   ASSERT_EQ(e.status, 0) << e.err;
   const std::string encrypted = get("A.~00");
   for (const auto& [command, file] : {std::pair<std::string, std::string>{"encrypt", "a.txt"}, {"decrypt", "A.~00"}}) {
@@ -501,7 +501,7 @@ TEST_F(KrypsafeTool, AnOutputDirectoryThatCannotBeMadeDoesNothing) {
   put("a.txt", "a");
   ASSERT_EQ(::symlink("nowhere", path("dangling").c_str()), 0);
   const std::set<std::string> before = tree();
-  const Outcome r = keyed({"encrypt", "-o", "dangling", "a.txt"});
+  const Outcome r = keyed({"encrypt", "-l", "3", "-o", "dangling", "a.txt"});
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, StartsWith("krypsafe: -o dangling: unable to create the directory: "));
   EXPECT_EQ(tree(), before);
@@ -525,7 +525,7 @@ TEST_F(KrypsafeTool, StandardInputAndOutput) {
 
   // A file to standard output and back: nothing but the data there.
   put("data.bin", data);
-  const Outcome ef = keyed({"encrypt", "--stdout", "data.bin"});
+  const Outcome ef = keyed({"encrypt", "-l", "3", "--stdout", "data.bin"});
   ASSERT_EQ(ef.status, 0);
   put("FILE.~00", ef.out);
   const Outcome df = keyed({"decrypt", "--stdout", "FILE.~00"});
@@ -582,7 +582,7 @@ TEST_F(KrypsafeTool, RecursiveRunsSkipLinksAndSpecialFilesAndKeepTheTree) {
   ASSERT_EQ(::symlink("top.txt", path("docs/link").c_str()), 0);
   ASSERT_EQ(::mkfifo(path("docs/sub/fifo").c_str(), 0644), 0);
 
-  const Outcome e = keyed({"encrypt", "-r", "-o", "vault", "docs"});
+  const Outcome e = keyed({"encrypt", "-l", "3", "-r", "-o", "vault", "docs"});
   ASSERT_EQ(e.status, 0) << e.err;
   EXPECT_THAT(e.err, HasSubstr("docs/link: a symbolic link: skipped\n"));
   EXPECT_THAT(e.err, HasSubstr("docs/sub/fifo: not a regular file: skipped\n"));
@@ -598,7 +598,7 @@ TEST_F(KrypsafeTool, RecursiveRunsSkipLinksAndSpecialFilesAndKeepTheTree) {
   EXPECT_TRUE(get("back/docs/sub/deeper/Long name.doc") == get("docs/sub/deeper/Long name.doc"));
 
   // Without -o, beside each file; -q says nothing.
-  const Outcome q = keyed({"encrypt", "-r", "-q", "docs"});
+  const Outcome q = keyed({"encrypt", "-l", "3", "-r", "-q", "docs"});
   EXPECT_EQ(q.status, 0);
   EXPECT_EQ(q.err, "");
   EXPECT_TRUE(exists("docs/sub/X.~00"));
@@ -614,7 +614,7 @@ TEST_F(KrypsafeTool, RecursiveRunsSkipLinksAndSpecialFilesAndKeepTheTree) {
 // terminal -- each with status 2 and nothing done.
 TEST_F(KrypsafeTool, KeySources) {
   put("data.txt", "some data");
-  ASSERT_EQ(keyed({"encrypt", "data.txt"}).status, 0);
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "data.txt"}).status, 0);
   auto decrypts_with = [&](const Start& s) {
     fs::remove(path("data.txt"));
     const Outcome r = run(s);
@@ -626,7 +626,7 @@ TEST_F(KrypsafeTool, KeySources) {
   EXPECT_TRUE(decrypts_with(Start{{"decrypt", "--key-file", root_ + "/blanks", "DATA.~00"}}));
 
   // The key on the first line of standard input, the data after it.
-  const Outcome in = run(Start{{"encrypt", "--key-fd", "0", "--stdout", "--name", "in.txt", "-"},
+  const Outcome in = run(Start{{"encrypt", "-l", "3", "--key-fd", "0", "--stdout", "--name", "in.txt", "-"},
                                std::string(kKey) + "\nthe data after the key"});
   ASSERT_EQ(in.status, 0) << in.err;
   put("IN.~00", in.out);
@@ -636,7 +636,7 @@ TEST_F(KrypsafeTool, KeySources) {
   // A UTF-8 key is the key krf types in code page 437.
   std::ofstream(root_ + "/utf8") << "Grüße, Señor\n";
   put("u.txt", "under a UTF-8 key");
-  ASSERT_EQ(run({"encrypt", "--key-file", root_ + "/utf8", "u.txt"}).status, 0);
+  ASSERT_EQ(run({"encrypt", "-l", "3", "--key-file", root_ + "/utf8", "u.txt"}).status, 0);
   std::string header = get("U.~00").substr(0, kHeaderSize);
   EncryptedFileHeader plain;
   const HeaderCheck hc = check_header(reinterpret_cast<const uint8_t*>(header.data()), header.size(),
@@ -653,18 +653,18 @@ TEST_F(KrypsafeTool, KeySources) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"encrypt", "--key", "Open Sesame", "data.txt"}, "the key is never taken from the command line"},
-      {{"encrypt", "--key=Open Sesame", "data.txt"}, "the key is never taken from the command line"},
+      {{"encrypt", "-l", "3", "--key", "Open Sesame", "data.txt"}, "the key is never taken from the command line"},
+      {{"encrypt", "-l", "3", "--key=Open Sesame", "data.txt"}, "the key is never taken from the command line"},
       {{"decrypt", "-k", "Open Sesame", "DATA.~00"}, "the key is never taken from the command line"},
       {{"decrypt", "-rK", "Open Sesame", "DATA.~00"}, "the key is never taken from the command line"},
-      {{"encrypt", "--key-file", root_ + "/short", "data.txt"}, "the key is too short: keys must be at least 5"},
-      {{"encrypt", "--key-file", root_ + "/long", "data.txt"}, "the key is too long: at most 40 characters"},
-      {{"encrypt", "--key-file", root_ + "/euro", "data.txt"}, "a character krf's key field does not take"},
-      {{"encrypt", "--key-file", root_ + "/tab", "data.txt"}, "a character krf's key field does not take"},
-      {{"encrypt", "--key-file", root_ + "/empty", "data.txt"}, "no key there"},
-      {{"encrypt", "--key-file", root_ + "/none", "data.txt"}, "No such file or directory"},
-      {{"encrypt", "--key-fd", "9", "data.txt"}, "--key-fd 9: Bad file descriptor"},
-      {{"encrypt", "data.txt"}, "no key given, and no terminal to ask for one"},
+      {{"encrypt", "-l", "3", "--key-file", root_ + "/short", "data.txt"}, "the key is too short: keys must be at least 5"},
+      {{"encrypt", "-l", "3", "--key-file", root_ + "/long", "data.txt"}, "the key is too long: at most 40 characters"},
+      {{"encrypt", "-l", "3", "--key-file", root_ + "/euro", "data.txt"}, "a character krf's key field does not take"},
+      {{"encrypt", "-l", "3", "--key-file", root_ + "/tab", "data.txt"}, "a character krf's key field does not take"},
+      {{"encrypt", "-l", "3", "--key-file", root_ + "/empty", "data.txt"}, "no key there"},
+      {{"encrypt", "-l", "3", "--key-file", root_ + "/none", "data.txt"}, "No such file or directory"},
+      {{"encrypt", "-l", "3", "--key-fd", "9", "data.txt"}, "--key-fd 9: Bad file descriptor"},
+      {{"encrypt", "-l", "3", "data.txt"}, "no key given, and no terminal to ask for one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
@@ -686,26 +686,26 @@ TEST_F(KrypsafeTool, UsageErrorsDoNothing) {
       {},
       {"scramble", "a.txt"},
       {"-r", "encrypt", "a.txt"},
-      {"encrypt"},
-      {"encrypt", "--frobnicate", "a.txt"},
+      {"encrypt", "-l", "3"},
+      {"encrypt", "-l", "3", "--frobnicate", "a.txt"},
       {"encrypt", "-l", "5", "a.txt"},
       {"encrypt", "-l"},
       {"decrypt", "-l", "3", "A.~00"},
-      {"encrypt", "--force", "a.txt"},
+      {"encrypt", "-l", "3", "--force", "a.txt"},
       {"check", "--wipe", "A.~00"},
       {"check", "-o", "out", "A.~00"},
-      {"encrypt", "--keep-damaged", "a.txt"},
-      {"encrypt", "--stdout", "a.txt", "A.~00"},
-      {"encrypt", "--stdout", "-r", "a.txt"},
+      {"encrypt", "-l", "3", "--keep-damaged", "a.txt"},
+      {"encrypt", "-l", "3", "--stdout", "a.txt", "A.~00"},
+      {"encrypt", "-l", "3", "--stdout", "-r", "a.txt"},
       {"decrypt", "--stdout", "-o", "out", "A.~00"},
-      {"encrypt", "--name", "x.txt", "a.txt"},
-      {"encrypt", "--stdout", "-"},
-      {"encrypt", "--stdout", "--name", "../x", "-"},
-      {"encrypt", "-"},
-      {"decrypt", "--stdout", "-"},
-      {"encrypt", "--key-file", "k", "--key-fd", "3", "a.txt"},
-      {"encrypt", "--key-fd", "x", "a.txt"},
-      {"encrypt", "--wipe=yes", "a.txt"},
+      {"encrypt", "-l", "3", "--name", "x.txt", "a.txt"},
+      {"encrypt", "-l", "3", "--stdout", "-"},
+      {"encrypt", "-l", "3", "--stdout", "--name", "../x", "-"},
+      {"encrypt", "-l", "3", "-"},
+      {"check", "-"},
+      {"encrypt", "-l", "3", "--key-file", "k", "--key-fd", "3", "a.txt"},
+      {"encrypt", "-l", "3", "--key-fd", "x", "a.txt"},
+      {"encrypt", "-l", "3", "--wipe=yes", "a.txt"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -715,7 +715,7 @@ TEST_F(KrypsafeTool, UsageErrorsDoNothing) {
     EXPECT_THAT(r.err, HasSubstr("\nTry 'krypsafe --help' for more information.\n"));
     EXPECT_EQ(tree(), before);
   }
-  const Outcome no_dir = keyed({"encrypt", "-o", "no/such/dir", "a.txt"});
+  const Outcome no_dir = keyed({"encrypt", "-l", "3", "-o", "no/such/dir", "a.txt"});
   EXPECT_EQ(no_dir.status, 2);
   EXPECT_EQ(no_dir.err, "krypsafe: -o no/such/dir: no such directory\n");
 }
@@ -723,12 +723,18 @@ TEST_F(KrypsafeTool, UsageErrorsDoNothing) {
 TEST_F(KrypsafeTool, HelpAndVersion) {
   const Outcome h = run({"--help"});
   EXPECT_EQ(h.status, 0);
-  EXPECT_THAT(h.out, StartsWith("Usage: krypsafe encrypt [-l LEVEL] [-o DIR] [-r] [--wipe] [-q] [KEY] FILE...\n"
-                                "       krypsafe encrypt --stdout --name NAME [-l LEVEL] [KEY] FILE|-\n"
-                                "       krypsafe decrypt [-o DIR] [-r] [--force] [--wipe] [--keep-damaged] [-q] "
-                                "[KEY] FILE...\n"
-                                "       krypsafe decrypt --stdout [--keep-damaged] [KEY] FILE\n"
-                                "       krypsafe check [-r] [-q] [KEY] FILE...\n"
+  EXPECT_THAT(h.out, StartsWith("Usage: krypsafe encrypt [-l LEVEL] [-a] [--to RECIPIENT]... [--to-file PATH]... "
+                                "[-o DIR] [-r]\n"
+                                "                        [--force] [--wipe] [-q] [KEY] FILE...\n"
+                                "       krypsafe encrypt --stdout [-l LEVEL] [-a] [--to RECIPIENT]... [--name NAME] "
+                                "[KEY] FILE|-\n"
+                                "       krypsafe decrypt [--identity PATH]... [-o DIR] [-r] [--force] [--wipe] "
+                                "[--keep-damaged] [-q]\n"
+                                "                        [KEY] FILE...\n"
+                                "       krypsafe decrypt --stdout [--identity PATH]... [--keep-damaged] [KEY] FILE|-\n"
+                                "       krypsafe check [--identity PATH]... [-r] [-q] [KEY] FILE...\n"
+                                "       krypsafe keygen [-o PATH]\n"
+                                "       krypsafe keygen -y PATH\n"
                                 "       krypsafe --help | --version\n"));
   EXPECT_EQ(run({"decrypt", "-r", "--help"}).out, h.out);
   const Outcome v = run({"--version"});
@@ -761,7 +767,7 @@ TEST_F(KrypsafeTool, WipeTakesTheSourceOnlyWhenItIsTheOnlyName) {
     fs::remove(path("KRF.CNF"));
     if (c.passes >= 0) config(c.passes);
     put("secret.txt", data);
-    const Outcome e = keyed({"encrypt", "--wipe", "secret.txt"});
+    const Outcome e = keyed({"encrypt", "-l", "3", "--wipe", "secret.txt"});
     ASSERT_EQ(e.status, 0) << e.err;
     EXPECT_EQ(e.err, std::string("secret.txt -> SECRET.~00\nsecret.txt: wiped (") + c.said + ")\n");
     EXPECT_FALSE(exists("secret.txt"));
@@ -773,7 +779,7 @@ TEST_F(KrypsafeTool, WipeTakesTheSourceOnlyWhenItIsTheOnlyName) {
 
   put("shared.txt", data);
   ASSERT_EQ(::link(path("shared.txt").c_str(), path("other name.txt").c_str()), 0);
-  const Outcome linked = keyed({"encrypt", "--wipe", "shared.txt"});
+  const Outcome linked = keyed({"encrypt", "-l", "3", "--wipe", "shared.txt"});
   EXPECT_EQ(linked.status, 1);
   EXPECT_THAT(linked.err, HasSubstr("krypsafe: shared.txt: encrypted into SHARED.~00, but not wiped: its data is "
                                     "also under another name (a hard link)"));
@@ -795,7 +801,7 @@ TEST_F(KrypsafeTool, AKilledRunLeavesNothing) {
   put("work/big.bin", "");
   ASSERT_EQ(::truncate(path("work/big.bin").c_str(), off_t(4) << 30), 0);
   put("work/small.txt", random_text(5000, 2));
-  ASSERT_EQ(keyed({"encrypt", "work/small.txt"}).status, 0);
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "work/small.txt"}).status, 0);
   ASSERT_EQ(::truncate(path("work/SMALL.~00").c_str(), off_t(4) << 30), 0);
   fs::remove(path("work/small.txt"));
   ::mkdir(path("out").c_str(), 0755);
@@ -804,7 +810,7 @@ TEST_F(KrypsafeTool, AKilledRunLeavesNothing) {
   // The output the process has open with data in it.
   auto writing = [&](pid_t pid) { return test::child_writes(pid, path("out") + "/", 1 << 20); };
   const std::vector<std::string> runs[] = {
-      with_key({"encrypt", "-o", "out", "work/big.bin"}),
+      with_key({"encrypt", "-l", "3", "-o", "out", "work/big.bin"}),
       with_key({"decrypt", "--keep-damaged", "-o", "out", "work/SMALL.~00"}),
   };
   for (const auto& args : runs) {

@@ -24,7 +24,7 @@ run() { tm send-keys -t t "clear; $*; echo \"status=\$?\"" Enter; }
 start_shell
 
 # ---- 1. The key typed twice, never shown.
-run "$krypsafe encrypt small.txt"
+run "$krypsafe encrypt -l 3 small.txt"
 wait_for "Key (5 to 40 characters):"
 tm send-keys -t t -l "Typed Key 42"
 tm send-keys -t t Enter
@@ -47,7 +47,7 @@ wait_for "status=0"
 shows "Typed Key" && fail "the key typed on --key-fd 0 was shown"
 cmp -s "$tmp/fd/small.txt" "$tmp/work/small.txt" || fail "--key-fd 0 on the terminal gave another file"
 
-run "$krypsafe encrypt small.txt"
+run "$krypsafe encrypt -l 3 small.txt"
 wait_for "Key (5 to 40 characters):"
 tm send-keys -t t -l "Typed Key 42"
 tm send-keys -t t Enter
