@@ -87,7 +87,7 @@ status=$?
 
 # krypsafe from another directory: encrypt, decrypt elsewhere, the same bytes.
 printf 'Install key 7\n' >"$tmp/key"
-(cd "$tmp/mail" && "$prefix/bin/krypsafe" encrypt -q --key-file "$tmp/key" report.bin) ||
+(cd "$tmp/mail" && "$prefix/bin/krypsafe" encrypt -l 3 -q --key-file "$tmp/key" report.bin) ||
   fail "the installed krypsafe could not encrypt"
 (cd "$tmp/mail" && "$prefix/bin/krypsafe" decrypt -q --key-file "$tmp/key" -o "$tmp/back" REPORT.~00) ||
   fail "the installed krypsafe could not decrypt"
