@@ -13,6 +13,7 @@
 #include "engine/engine_tuning.hpp"
 #include "engine/entry_checks.hpp"
 #include "engine/timing.hpp"
+#include "cipher/age_format.hpp"
 #include "cipher/file_format.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_drives.hpp"
@@ -99,8 +100,9 @@ int decimal_digits(uint64_t v) {
   return n;
 }
 
-// Places of the widest chunk size, 2048.
+// Places of the widest chunk size, 2048; of an age chunk, 65536.
 constexpr int kSizeWidth = 4;
+constexpr int kAgeSizeWidth = 5;
 
 struct Spot {
   int row = 0, column = 0;
@@ -120,12 +122,24 @@ struct Progress {
   uint64_t done = 0;
   uint64_t chunk_number = 0;  // 1-based, of the chunk last handled
   size_t chunk_bytes = 0;
+  // The format's chunks: krf's 2048 bytes, or age's 64 KiB (as counted in
+  // the length: plaintext, or sealed with its tag); the size shown is at
+  // most a whole chunk of plaintext, in size_width places.
+  uint64_t block_bytes = kChunkSize;
+  size_t size_cap = kChunkSize;
+  int size_width = kSizeWidth;
+
+  void age_chunks(bool sealed) {
+    block_bytes = sealed ? age::kSealedChunkSize : age::kPlainChunkSize;
+    size_cap = age::kPlainChunkSize;
+    size_width = kAgeSizeWidth;
+  }
 
   void layout(const char* source, const char* dest) {
-    const uint64_t blocks = (length + kChunkSize - 1) / kChunkSize;
+    const uint64_t blocks = (length + block_bytes - 1) / block_bytes;
     // The widest block number shown: a length that is a whole number of
     // chunks ends with an empty record, one more than `blocks` counts.
-    const uint64_t last_block = length / kChunkSize + 1;
+    const uint64_t last_block = length / block_bytes + 1;
     screen_printf("\n Source: %s", source);
     screen_printf("\n Destination: %s", dest);
     screen_printf("\n File blocks: %" PRIu64 "  (%" PRIu64 " bytes)", blocks, length);
@@ -139,7 +153,7 @@ struct Progress {
     // The times stand at column 38, further right only where they would
     // otherwise meet the byte count or the widest chunk size: one blank
     // before them at least.
-    const int column = std::max({38, blocks_end.column + 1, size_spot.column + kSizeWidth + 1});
+    const int column = std::max({38, blocks_end.column + 1, size_spot.column + size_width + 1});
     window_set_cursor(*w, blocks_end.row, column);
     screen_printf("Estimated time: %" PRId64 " seconds", estimate);
     window_set_cursor(*w, block_spot.row, column);
@@ -162,7 +176,7 @@ struct Progress {
     at(block_spot);
     screen_printf("%" PRIu64, chunk_number);
     at(size_spot);
-    screen_printf("%-*zu", kSizeWidth, chunk_bytes);
+    screen_printf("%-*zu", size_width, std::min(chunk_bytes, size_cap));
     const int filled = length ? int(now * kBarWidth / length) : 0;
     if (filled > bar_shown) {
       at(bar_spot);
@@ -276,6 +290,7 @@ class ScreenFace : public JobFace {
     else
       window_name_host_file(window_, dest_, plan.output_name, "Destination: ");
     progress_.length = plan.length;
+    if (plan.level == kLevelAge) progress_.age_chunks(!encrypting_);
     progress_.estimate = estimate_seconds(plan.length, plan.level == kLevelAge ? age_rate : rate);
     progress_.layout(source_, dest_);
   }

@@ -43,6 +43,9 @@ TEST_F(AgeLevelTest, ALongNamedFileGoesToItsRealNameDotAgeAndComesBack) {
   const std::string age_alias = dos_alias("quarterly report.xls.age");
   EXPECT_GE(screen.last_with(" Destination: C:\\" + age_alias), 0);
   EXPECT_GE(screen.last_with("*** Operation successful! ***"), 0);
+  // Counted in age's chunks of 64 KiB.
+  EXPECT_GE(screen.last_with(" File blocks: 4  (200000 bytes)"), 0);
+  EXPECT_GE(screen.last_with(" On block: 4    Block size: 65536 "), 0);
 
   // Read back by the file run itself with the passphrase in UTF-8.
   {
@@ -64,6 +67,7 @@ TEST_F(AgeLevelTest, ALongNamedFileGoesToItsRealNameDotAgeAndComesBack) {
   screen.forget();
   ASSERT_EQ(decrypt(age_alias.c_str()), 1);
   EXPECT_GE(screen.last_with("╚═ Destination: quarterly report.xls ═"), 0);
+  EXPECT_GE(screen.last_with(" File blocks: 4  ("), 0);
   EXPECT_TRUE(slurp("quarterly report.xls") == plain);
 }
 
