@@ -9,7 +9,7 @@
 
 namespace krf {
 
-using CipherLevel = uint8_t;  // kLevelProp, kLevelDes, kLevelPropPlus, kLevelDesCbc
+using CipherLevel = uint8_t;  // kLevelProp, kLevelDes, kLevelPropPlus, kLevelDesCbc, 4 (age)
 
 inline constexpr int kDirField = 61;   // 60 characters and a NUL
 inline constexpr int kNameField = 13;  // an 8.3 name and a NUL
@@ -33,6 +33,7 @@ struct OperationState {
   uint16_t timing_done = 0;                // 1 once the throughput has been measured
   float prop_rate = 0;                     // bytes per second, levels 0 and 1
   float des_rate = 0;
+  float age_rate = 0;                      // level 4
   // The files chosen in the browser or a batch, bound to their host files;
   // a run uses one only while its name and directory still name it.
   ChosenFile encrypt_source;

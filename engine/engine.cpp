@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/operation_state.hpp"
+#include "common/secure_clear.hpp"
 #include "engine/engine_tuning.hpp"
 #include "engine/run_window.hpp"
 #include "engine/timing.hpp"
@@ -12,6 +13,7 @@
 #include "platform/dos_drives.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/paths.hpp"
+#include "platform/term_cp437.hpp"
 
 namespace krf {
 
@@ -22,6 +24,19 @@ namespace {
 constexpr size_t kPathSize = kDosMaxPath + 1;
 
 RunRecord last_run_record;
+
+// The key as typed (code page 437) becomes the age passphrase in UTF-8.  The
+// copy is made in room reserved at once, so that it never moves, and is
+// wiped once the request holds it.
+void set_age_passphrase(JobRequest& rq, const char* key) {
+  const size_t n = strnlen(key, kKeyFieldSize - 1);
+  if (n == 0) return;
+  std::string utf8;
+  utf8.reserve(3 * n + 1);  // every code page 437 character takes at most 3 bytes
+  for (size_t i = 0; i < n; ++i) append_utf8(utf8, cp437_to_unicode(uint8_t(key[i])));
+  rq.set_passphrase(utf8.data(), utf8.size());
+  secure_clear(utf8.data(), utf8.capacity());
+}
 
 }  // namespace
 
@@ -43,11 +58,15 @@ int run_file_operation(BatchFiles* batch) {
   rq.encrypting = encrypting;
   rq.level = state.encrypt_level;
   rq.set_key(state.key);
+  // Level 4 encrypts with the key as the age passphrase; decrypting, the run
+  // reads either format, so an age file needs the passphrase too.
+  const bool age = encrypting && state.encrypt_level == kLevelAge;
+  if (age || !encrypting) set_age_passphrase(rq, state.key);
   const ChosenFile& chosen = encrypting ? state.encrypt_source : state.decrypt_source;
-  const bool next_free = encrypting && batch && batch->next_free_name;
+  const bool next_free = encrypting && !age && batch && batch->next_free_name;
   if (encrypting) {
     join_path(source, state.encrypt_source_dir, state.encrypt_source_name);
-    join_path(dest, state.encrypt_dest_dir, next_free ? "" : state.encrypt_dest_name);
+    join_path(dest, state.encrypt_dest_dir, next_free || age ? "" : state.encrypt_dest_name);
     std::memcpy(dest_dir, state.encrypt_dest_dir, sizeof dest_dir);
   } else {
     join_path(source, state.decrypt_source_dir, state.decrypt_source_name);
@@ -76,7 +95,11 @@ int run_file_operation(BatchFiles* batch) {
     rq.source_dos_name = name;
     rq.source_name = rq.source_path.empty() ? std::string(name) : file.host_name();
     std::string dir, out_name;
-    if (next_free) {
+    if (age) {
+      // The output is the source's real name and .age, in the destination
+      // directory: the destination name of the form does not apply.
+      if (dos_resolve(dest_dir, dir) == DosErr::ok) rq.out_dir = dir;
+    } else if (next_free) {
       if (dos_resolve(dest_dir, dir) == DosErr::ok) rq.out_dir = dir;
       rq.next_free_name = true;
     } else if (output_place(dest, dir, out_name) &&
@@ -101,7 +124,9 @@ int run_file_operation(BatchFiles* batch) {
   setup.auto_erase = state.auto_erase_destination == 'Y';
   setup.chosen = rq.expect.known();
   setup.dest_follows_run = next_free;
+  setup.dest_named_by_run = age;
   setup.rate = state.encrypt_level == kLevelProp ? state.prop_rate : state.des_rate;
+  setup.age_rate = state.age_rate;
   setup.source_host_name = file.host_name();
   RunWindow window(setup);
   JobResult result = run_file(rq, window.face());

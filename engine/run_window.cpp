@@ -13,6 +13,7 @@
 #include "engine/engine_tuning.hpp"
 #include "engine/entry_checks.hpp"
 #include "engine/timing.hpp"
+#include "cipher/age_format.hpp"
 #include "cipher/file_format.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_drives.hpp"
@@ -22,6 +23,7 @@
 #include "ui/keys.hpp"
 #include "ui/line_edit.hpp"
 #include "ui/message_box.hpp"
+#include "ui/video.hpp"
 #include "ui/window.hpp"
 
 namespace krf {
@@ -98,8 +100,9 @@ int decimal_digits(uint64_t v) {
   return n;
 }
 
-// Places of the widest chunk size, 2048.
+// Places of the widest chunk size, 2048; of an age chunk, 65536.
 constexpr int kSizeWidth = 4;
+constexpr int kAgeSizeWidth = 5;
 
 struct Spot {
   int row = 0, column = 0;
@@ -119,12 +122,24 @@ struct Progress {
   uint64_t done = 0;
   uint64_t chunk_number = 0;  // 1-based, of the chunk last handled
   size_t chunk_bytes = 0;
+  // The format's chunks: krf's 2048 bytes, or age's 64 KiB (as counted in
+  // the length: plaintext, or sealed with its tag); the size shown is at
+  // most a whole chunk of plaintext, in size_width places.
+  uint64_t block_bytes = kChunkSize;
+  size_t size_cap = kChunkSize;
+  int size_width = kSizeWidth;
+
+  void age_chunks(bool sealed) {
+    block_bytes = sealed ? age::kSealedChunkSize : age::kPlainChunkSize;
+    size_cap = age::kPlainChunkSize;
+    size_width = kAgeSizeWidth;
+  }
 
   void layout(const char* source, const char* dest) {
-    const uint64_t blocks = (length + kChunkSize - 1) / kChunkSize;
+    const uint64_t blocks = (length + block_bytes - 1) / block_bytes;
     // The widest block number shown: a length that is a whole number of
     // chunks ends with an empty record, one more than `blocks` counts.
-    const uint64_t last_block = length / kChunkSize + 1;
+    const uint64_t last_block = length / block_bytes + 1;
     screen_printf("\n Source: %s", source);
     screen_printf("\n Destination: %s", dest);
     screen_printf("\n File blocks: %" PRIu64 "  (%" PRIu64 " bytes)", blocks, length);
@@ -140,7 +155,7 @@ struct Progress {
     // The times stand at column 38, further right only where they would
     // otherwise meet the byte count or the widest chunk size: one blank
     // before them at least.
-    const int column = std::max({38, blocks_end.column + 1, size_spot.column + kSizeWidth + 1});
+    const int column = std::max({38, blocks_end.column + 1, size_spot.column + size_width + 1});
     window_set_cursor(*w, blocks_end.row, column);
     screen_printf("Estimated time: %" PRId64 " seconds", estimate);
     window_set_cursor(*w, block_spot.row, column);
@@ -163,7 +178,7 @@ struct Progress {
     at(block_spot);
     screen_printf("%" PRIu64, chunk_number);
     at(size_spot);
-    screen_printf("%-*zu", kSizeWidth, chunk_bytes);
+    screen_printf("%-*zu", size_width, std::min(chunk_bytes, size_cap));
     const int filled = length ? int(now * kBarWidth / length) : 0;
     if (filled > bar_shown) {
       at(bar_spot);
@@ -227,9 +242,10 @@ KeyCode overwrite_question(char* path, const std::string& host_name, bool refuse
 class ScreenFace : public JobFace {
  public:
   ScreenFace(Window& window, bool encrypting, const char* source, char* dest, const char* dest_dir,
-             bool auto_erase, bool chosen, bool dest_follows_run)
+             bool auto_erase, bool chosen, bool dest_follows_run, bool dest_named_by_run)
       : window_(window), encrypting_(encrypting), source_(source), dest_(dest), dest_dir_(dest_dir),
-        auto_erase_(auto_erase), chosen_(chosen), dest_follows_run_(dest_follows_run) {
+        auto_erase_(auto_erase), chosen_(chosen), dest_follows_run_(dest_follows_run),
+        dest_named_by_run_(dest_named_by_run) {
     progress_.w = &window_;
   }
 
@@ -237,6 +253,7 @@ class ScreenFace : public JobFace {
   std::string source_host_name;  // the source's name on the host
   uint8_t level = 0;
   float rate = 0;
+  float age_rate = 0;
 
   void reading_header() override {
     ensure_shown();
@@ -250,21 +267,33 @@ class ScreenFace : public JobFace {
     screen_write("\n Encrypting header for file using your key.");
   }
 
+  // An age passphrase takes a moment to turn into a key (on purpose): the
+  // window says so before the wait.
+  void deriving_key() override {
+    ensure_shown();
+    screen_write("\n Deriving the file key from your key (this takes a moment).");
+    video_present(true);
+  }
+
   void output_named(const std::string& name) override {
     ensure_shown();
-    if (!encrypting_ || dest_follows_run_) name_destination(name);
+    if (!encrypting_ || dest_follows_run_ || dest_named_by_run_) name_destination(name);
   }
 
   void body_begins(const JobPlan& plan) override {
     ensure_shown();
     level = plan.level;
-    if (!encrypting_ || dest_follows_run_) name_destination(plan.output_name);
-    if (encrypting_)
+    if (!encrypting_ || dest_follows_run_ || dest_named_by_run_) name_destination(plan.output_name);
+    // The bottom frame names the real file behind an alias: the source, or
+    // the output where the name is the run's (decrypting, and at level 4,
+    // where it is the source's real name and .age).
+    if (encrypting_ && !dest_named_by_run_)
       window_name_host_file(window_, source_, source_host_name, "Source: ");
     else
       window_name_host_file(window_, dest_, plan.output_name, "Destination: ");
     progress_.length = plan.length;
-    progress_.estimate = estimate_seconds(plan.length, rate);
+    if (plan.level == kLevelAge) progress_.age_chunks(!encrypting_);
+    progress_.estimate = estimate_seconds(plan.length, plan.level == kLevelAge ? age_rate : rate);
     progress_.layout(source_, dest_);
   }
 
@@ -395,6 +424,49 @@ class ScreenFace : public JobFace {
       case JobFailure::out_of_memory:
         out_of_memory_box();
         return;
+      case JobFailure::not_encrypted:
+        refuse_in_window("\n This file is not an encrypted file!  Aborting decryption operation!");
+        return;
+      case JobFailure::header_damaged:
+        refuse_in_window(
+            "\n The header of this age file is damaged or has been changed!"
+            "\n Aborting decryption operation!");
+        return;
+      case JobFailure::armor_damaged:
+        refuse_in_window(
+            "\n The armored text of this age file is damaged!"
+            "\n Aborting decryption operation!");
+        return;
+      case JobFailure::payload_damaged:
+        refuse_in_window(
+            "\n File is not the same as when it was encrypted: a block of it does"
+            "\n not verify!  Nothing kept!  Aborting decryption operation!");
+        return;
+      case JobFailure::cut_short:
+        refuse_in_window(
+            "\n The file ends before the end of its encrypted data: it has been cut"
+            "\n short!  Nothing kept!  Aborting decryption operation!");
+        return;
+      case JobFailure::trailing_data:
+        refuse_in_window(
+            "\n Something follows the end of the encrypted data in this file!"
+            "\n Nothing kept!  Aborting decryption operation!");
+        return;
+      case JobFailure::work_factor_too_high:
+        refuse_in_window(
+            "\n The passphrase of this file asks for more work than krf will do"
+            "\n (work factor over 22)!  Aborting decryption operation!");
+        return;
+      case JobFailure::key_kind:
+        refuse_in_window(
+            "\n This file is encrypted to X25519 recipients, not with a key!  To"
+            "\n decrypt it, use:  krypsafe decrypt --identity KEYFILE FILE");
+        return;
+      case JobFailure::no_output_name:
+        refuse_in_window(
+            "\n The name of this age file does not end in .age: there is no name to"
+            "\n give the decrypted file!  Aborting decryption operation!");
+        return;
     }
   }
 
@@ -448,6 +520,7 @@ class ScreenFace : public JobFace {
   bool auto_erase_;
   bool chosen_;  // the source was chosen and bound to its host file
   bool dest_follows_run_;  // encrypting: the run names the output (the next free name)
+  bool dest_named_by_run_;  // encrypting at level 4: the output is the source's real name and .age
   bool key_seen_ = false;
   Progress progress_;
 };
@@ -460,11 +533,13 @@ bool output_place(const char* dos_path, std::string& host_dir, std::string& name
 
 struct RunWindow::Impl {
   explicit Impl(const RunWindowSetup& s)
-      : face(window, s.encrypting, s.source, s.dest, s.dest_dir, s.auto_erase, s.chosen, s.dest_follows_run) {
+      : face(window, s.encrypting, s.source, s.dest, s.dest_dir, s.auto_erase, s.chosen, s.dest_follows_run,
+             s.dest_named_by_run) {
     set_help(kHelpRun);
     window_open(window, 5, 4, 19, 75, open_plain, frame_double, attr_window_frame(), attr_window_text());
     window_set_title(window, s.encrypting ? "\x10 Encrypting File \x11" : "\x10 Decrypting File \x11");
     face.rate = s.rate;
+    face.age_rate = s.age_rate;
     face.source_host_name = s.source_host_name;
   }
   ScopedUiState saved_ui;

@@ -18,7 +18,9 @@ struct RunWindowSetup {
   bool auto_erase = false;      // "Automatically erase": an existing output is replaced unasked where that is safe
   bool chosen = false;          // the source was chosen and is held to its host file
   bool dest_follows_run = false;  // encrypting: the run picks the output's name
+  bool dest_named_by_run = false;  // encrypting at level 4: the output is the source's real name and .age
   float rate = 0;               // bytes a second, for the time estimate
+  float age_rate = 0;           // the same for a run in the age format
   std::string source_host_name;  // the source's name on the host
 };
 

@@ -72,7 +72,7 @@ struct FormSpec {
 constexpr const char* kArrow = "\n   --> ";
 constexpr const char* kSecondArrow = "                            --> ";
 #define KRF_WIPE_ENCRYPT_QUESTION " Wipe source file (Y=yes N=no)?"
-#define KRF_LEVEL_QUESTION "     Level (0=Prop 1=DES 2=Prop+ 3=DES+CBC)?"
+#define KRF_LEVEL_QUESTION "  Level (0=Prop 1=DES 2=Prop+ 3=DES+CBC 4=age)?"
 #define KRF_WIPE_DECRYPT_QUESTION " Wipe source file after decryption (Y=yes N=no)?"
 constexpr const char* kRecommendErase = "    (Recommend Y if you are decrypting multiple files at once!)";
 
@@ -97,7 +97,7 @@ constexpr FieldSpec kEncryptSingleFields[] = {
     {"\n\n Which file would you like to encrypt?  Source file name:\n   --> ", Edits::encrypt_source_name},
     {"\n\n What should it be called after encryption?  Destination file name:\n   --> ", Edits::encrypt_dest_name,
      "              (Will automatically update to a unique name!)"
-     "\n                     (Automatically generated in batch mode!)"},
+     "\n                     (Automatically generated in batch mode!) 4=age: NAME.age"},
 };
 constexpr const char* kEncryptSingleClosing[] = {kDirections1, kDirections2, kDirectionsLastName, kDirectionsF10,
                                                  kDirectionsCtrlK};
@@ -119,8 +119,8 @@ constexpr const char* kEncryptTaggedClosing[] = {
     "\n             be generated with a tilde ~ as the first character of the",
     "\n             extension.",
     "\n         2.  The same key will be used to encrypt all the files.",
-    "\n         3.  If you have chosen the DES encryption (which we recommend),",
-    "\n             it may take a while to encrypt all the tagged file(s).",
+    "\n         3.  Level 4 (age, which we recommend) names each file NAME.age",
+    "\n             instead, NAME being the file's own name.",
     kDoNotWalkAway,
 };
 
@@ -247,7 +247,7 @@ struct FieldEditing {
 };
 
 constexpr const char* kYesNo = "yYnN";
-constexpr const char* kLevelDigits = "0123";
+constexpr const char* kLevelDigits = "01234";
 
 FieldEditing editing_of(Edits e) {
   switch (e) {

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "common/crc16.hpp"
 #include "config/config_record.hpp"
+#include "cipher/age_payload.hpp"
 #include "cipher/layers.hpp"
 #include "config/operation_state.hpp"
 #include "platform/clock.hpp"
@@ -50,6 +52,31 @@ float sample_rate(uint8_t level) {
   return throughput_rate(bytes, std::chrono::duration<double>(elapsed).count());
 }
 
+// Seals a 64 KiB sample as one chunk of an age payload, as a level 4 run
+// does with each chunk, until the sample time has passed; returns the rate.
+float age_sample_rate() {
+  age::PayloadKey key;
+  for (size_t i = 0; i < sizeof key.bytes; ++i) key.bytes[i] = uint8_t(i * 13 + 5);
+  age::ChunkCipher cipher;
+  std::vector<uint8_t> sample(age::kPlainChunkSize + age::kTagSize);
+  for (size_t i = 0; i < age::kPlainChunkSize; ++i) sample[i] = uint8_t(i * 7 + 1);
+
+  using clock = std::chrono::steady_clock;
+  const clock::time_point start = clock::now();
+  clock::duration elapsed{};
+  uint64_t bytes = 0;
+  uint64_t index = 0;
+  do {
+    // A cipher that cannot be made leaves the rate of a time of 0.
+    if (!cipher.ready() ||
+        !cipher.seal(key, index++, false, sample.data(), age::kPlainChunkSize, sample.data()))
+      return throughput_rate(0, 0);
+    bytes += age::kPlainChunkSize;
+    elapsed = clock::now() - start;
+  } while (elapsed < kSampleTime);
+  return throughput_rate(bytes, std::chrono::duration<double>(elapsed).count());
+}
+
 void measure() {
   ScopedUiState saved_ui;
   cursor_hide();
@@ -66,6 +93,10 @@ void measure() {
   video_present(true);
   operation_state.des_rate = sample_rate(kLevelDes);
   screen_printf("  Bytes per second: %0.2f", double(operation_state.des_rate));
+  screen_write("\n Timing level 4 (age) encryption.");
+  video_present(true);
+  operation_state.age_rate = age_sample_rate();
+  screen_printf("  Bytes per second: %0.2f", double(operation_state.age_rate));
   delay_ticks(10);
   window_hide(w);
   window_close(w);

@@ -1,5 +1,5 @@
-// Throughput of the proprietary and DES levels, measured once per run, and
-// the time estimates made from it.
+// Throughput of the proprietary and DES levels and of age (level 4),
+// measured once per run, and the time estimates made from it.
 #pragma once
 #include <cstdint>
 

@@ -197,10 +197,19 @@ int32_t total_des_time() {
   return with_a_fifth(sum);
 }
 
+int32_t total_age_time() {
+  int64_t sum = 0;
+  const int files = file_entries(file_list.count);
+  for (int i = 0; i < files; ++i)
+    if (file_list.entries[i].tagged) sum += file_list.entries[i].age_seconds;
+  return with_a_fifth(sum);
+}
+
 int confirm_batch() {
   const int64_t prop = total_prop_time();
   const int64_t des = total_des_time();
-  char count_line[64], prop_line[80], prop_plus_line[80], des_line[80], des_cbc_line[80];
+  const int64_t age = total_age_time();
+  char count_line[64], prop_line[80], prop_plus_line[80], des_line[80], des_cbc_line[80], age_line[80];
   std::snprintf(count_line, sizeof count_line, "You have tagged %d file(s).", count_tagged());
   std::snprintf(prop_line, sizeof prop_line, "Total encryption/decryption time for Prop:  %" PRId64 " sec", prop);
   // Prop+ takes a fifth longer than Prop, DES+CBC a tenth longer than DES,
@@ -210,10 +219,11 @@ int confirm_batch() {
   std::snprintf(des_line, sizeof des_line, "Total encryption/decryption time for DES:  %" PRId64 " sec", des);
   std::snprintf(des_cbc_line, sizeof des_cbc_line, "Total encryption/decryption time for DES+CBC:  %" PRId64 " sec",
                 des * 11 / 10);
+  std::snprintf(age_line, sizeof age_line, "Total encryption/decryption time for age:  %" PRId64 " sec", age);
   const MessageBoxSpec desc{"Multiple File Operation",
                             "",
-                            "8",
-                            {count_line, "", prop_line, prop_plus_line, des_line, des_cbc_line, "",
+                            "9",
+                            {count_line, "", prop_line, prop_plus_line, des_line, des_cbc_line, age_line, "",
                              "OK to encrypt/decrypt them in a batch mode"}};
   return message_box(box_yes_no, 25, 1, 0, nullptr, HelpList{1, {kHelpBatch}}, desc) == 'Y' ? 1 : 0;
 }

@@ -10,6 +10,7 @@ int count_tagged();
 // Estimated seconds of the tagged files; a fifth is added to a sum above 0.
 int32_t total_prop_time();
 int32_t total_des_time();
+int32_t total_age_time();
 // The "Multiple File Operation" question; 1 when the user answers Y.
 int confirm_batch();
 // Run the engine over the tagged files among the first entry_count entries

@@ -125,6 +125,7 @@ void measure_and_estimate(uint16_t count) {
     const uint64_t bytes = e.size > 0 ? uint64_t(e.size) : 0;
     e.prop_seconds = clamp_seconds(estimate_seconds(bytes, operation_state.prop_rate));
     e.des_seconds = clamp_seconds(estimate_seconds(bytes, operation_state.des_rate));
+    e.age_seconds = clamp_seconds(estimate_seconds(bytes, operation_state.age_rate));
   }
 }
 

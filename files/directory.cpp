@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "config/operation_state.hpp"
@@ -144,8 +145,21 @@ bool entry_removed(const FileEntry& e) {
   return std::memcmp(e.line, "<--Wiped--> ", 12) == 0 || std::memcmp(e.line, "<-Deleted-> ", 12) == 0;
 }
 
+namespace {
+
+// An age file is known by the ending of its host name; its DOS name (an
+// alias, as a rule) says nothing.
+bool age_file_name(const std::string& host_path) {
+  static constexpr std::string_view kAgeSuffix = ".age";
+  const size_t slash = host_path.find_last_of('/');
+  const std::string_view name = std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
+  return name.size() > kAgeSuffix.size() && name.substr(name.size() - kAgeSuffix.size()) == kAgeSuffix;
+}
+
+}  // namespace
+
 void read_directory(const std::string& drive, const std::string& dir, const std::string& name,
-                    const std::string& ext) {
+                    const std::string& ext, bool age_files) {
   ScopedUiState saved_ui;
   Window w;
   open_small_box(w, 11, 29, 13, 49, "\x10 Reading \x11", "  Please wait...");
@@ -166,7 +180,8 @@ void read_directory(const std::string& drive, const std::string& dir, const std:
   const std::string mask = name + ext;
   for (const DosDirEntry& f : found) {
     if (list.count >= kFileListMaxFiles) break;
-    if ((f.attrib & (kDosAttrDirectory | kDosAttrHidden | kDosAttrSystem | kDosAttrVolume)) || !dos_match(mask, f.name))
+    if ((f.attrib & (kDosAttrDirectory | kDosAttrHidden | kDosAttrSystem | kDosAttrVolume)) ||
+        !(dos_match(mask, f.name) || (age_files && age_file_name(f.host_path))))
       continue;
     FileEntry& e = list.entries[list.count];
     make_file_line(e, f.name.c_str(), f.stamp.date, f.size);
@@ -264,7 +279,7 @@ int browse_directory(char mode, const char* mask, char* path, char* chosen) {
       parts.dir = previous_dir;
       where = parts.drive + parts.dir;
     }
-    read_directory(parts.drive, parts.dir, parts.name, parts.ext);
+    read_directory(parts.drive, parts.dir, parts.name, parts.ext, mode == 'D');
     copy_field(path, kBrowseDirField, where);
     if (!memory_left()) {
       out_of_memory_box();

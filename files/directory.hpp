@@ -30,9 +30,11 @@ int browse_directory(char mode, const char* mask, char* path, char* chosen);
 
 // One pass: the files of drive+dir matching name+ext (at most 975, then the
 // "Directory Too Big" box), the parent and child directories, the valid
-// drives, with the "Reading" window on screen.
+// drives, with the "Reading" window on screen.  age_files (the decrypt
+// listing): files whose host name ends in .age are listed too, whatever the
+// mask, under the names DOS shows them by.
 void read_directory(const std::string& drive, const std::string& dir, const std::string& name,
-                    const std::string& ext);
+                    const std::string& ext, bool age_files = false);
 
 // Every entry blank (74 blanks), untagged, all figures 0; the counts 0.
 void clear_file_list();

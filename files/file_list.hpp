@@ -24,6 +24,7 @@ struct FileEntry {
   int64_t size = 0;                    // bytes; 0 for directories and drives
   int32_t prop_seconds = 0;            // estimated seconds at the proprietary level
   int32_t des_seconds = 0;             // estimated seconds with DES
+  int32_t age_seconds = 0;             // estimated seconds at level 4 (age)
   uint16_t dos_date = 0;               // packed DOS date of a file (the line shows two year digits)
   ChosenFile file;                     // a file entry's host file, bound when the directory was read
 };

@@ -40,6 +40,7 @@ class EngineTest : public DialogTest {
     operation_state.timing_done = 1;
     operation_state.prop_rate = 1000;
     operation_state.des_rate = 100;
+    operation_state.age_rate = 1000;
     std::strcpy(operation_state.key, "Secret key 1");
     for (char* d : {operation_state.encrypt_source_dir, operation_state.encrypt_dest_dir, operation_state.decrypt_source_dir, operation_state.decrypt_dest_dir})
       std::strcpy(d, "C:\\");

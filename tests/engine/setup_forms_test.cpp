@@ -64,7 +64,7 @@ TEST_F(SetupFormTest, EncryptSingleLayoutAndTheUniqueNameAtOnce) {
   ASSERT_EQ(shots().size(), 1u);
   const std::string screen = shot_screen(0);
   EXPECT_TRUE(shot_shows(0, "═► Encrypt Single File Setup ◄═")) << screen;
-  EXPECT_EQ(shot_text(0, 1, 1, 76), " Wipe source file (Y=yes N=no)?     Level (0=Prop 1=DES 2=Prop+ 3=DES+CBC)? ");
+  EXPECT_EQ(shot_text(0, 1, 1, 78), " Wipe source file (Y=yes N=no)?  Level (0=Prop 1=DES 2=Prop+ 3=DES+CBC 4=age)?");
   EXPECT_EQ(shot_text(0, kWipeRow, 1, 42), "   --> N                            --> 3 ");
   EXPECT_EQ(shot_text(0, kKeyRow, kFieldColumn, 7), "secret ");
   EXPECT_EQ(shot_text(0, kDestNameRow, 1, 78),
@@ -85,7 +85,7 @@ TEST_F(SetupFormTest, OtherFormsLayout) {
   } cases[] = {
       {"encrypt tagged",
        &encrypt_tagged_setup,
-       {{2, " Wipe source file (Y=yes N=no)?     Level (0=Prop 1=DES 2=Prop+ 3=DES+CBC)?"},
+       {{2, " Wipe source file (Y=yes N=no)?  Level (0=Prop 1=DES 2=Prop+ 3=DES+CBC 4=age)?"},
         {9, "   --> secret▬"},
         {12, "              the changes.  Press Enter on the key when done editing."},
         {22, "             ***  Do NOT walk away and possibly compromise your key!  ***"}},
@@ -193,7 +193,8 @@ TEST_F(SetupFormTest, LevelAndYesNoFields) {
   } cases[] = {
       {"emptied: level 0", {kKeyCtrlHome, kKeyF10}, 1, 0},
       {"a digit", {'1', kKeyF10}, 1, 1},
-      {"other characters are refused", {'7', 'a', kKeyF10}, 1, 2},
+      {"age", {'4', kKeyF10}, 1, 4},
+      {"other characters are refused", {'7', '5', 'a', kKeyF10}, 1, 2},
       {"Esc keeps the level", {kKeyCtrlHome, kKeyEsc}, 0, 2},
   };
   for (const Case& c : cases) {

@@ -29,6 +29,7 @@ TEST_F(TimingTest, MeasuresOnceWithItsWindowThenUsesTheRatesSilently) {
   EXPECT_EQ(operation_state.timing_done, 1);
   EXPECT_GT(operation_state.prop_rate, 0.0f);
   EXPECT_GT(operation_state.des_rate, 0.0f);
+  EXPECT_GT(operation_state.age_rate, 0.0f);
   EXPECT_EQ(operation_state.encrypt_level, kLevelDesCbc);
   const long n = screen.last_with("► Calculating Enc/Dec Times ◄");
   ASSERT_GE(n, 0);
@@ -36,6 +37,7 @@ TEST_F(TimingTest, MeasuresOnceWithItsWindowThenUsesTheRatesSilently) {
   EXPECT_THAT(shown, HasSubstr(" This timing test is only performed once."));
   EXPECT_THAT(shown, HasSubstr(" Timing level 0 (Lite) encryption.  Bytes per second: "));
   EXPECT_THAT(shown, HasSubstr(" Timing level 1 (DES) Encryption.  Bytes per second: "));
+  EXPECT_THAT(shown, HasSubstr(" Timing level 4 (age) encryption.  Bytes per second: "));
   EXPECT_EQ(screen.text(size_t(n), 9, 5, 1), "╔");  // rows 9-15, columns 5-74
   EXPECT_EQ(screen.text(size_t(n), 15, 74, 1), "╝");
 

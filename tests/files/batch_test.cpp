@@ -27,6 +27,7 @@ struct Listed {
   bool tagged = true;
   int32_t prop_seconds = 0;
   int32_t des_seconds = 0;
+  int32_t age_seconds = 0;
 };
 
 std::string rtrim(std::string s) {
@@ -60,6 +61,7 @@ class BatchTest : public EngineTest {
       e.tagged = f.tagged;
       e.prop_seconds = f.prop_seconds;
       e.des_seconds = f.des_seconds;
+      e.age_seconds = f.age_seconds;
     }
     std::snprintf(file_list.entries[i].line, sizeof file_list.entries[i].line, "%-74s", "..");
     file_list.first_directory = int16_t(i);
@@ -94,22 +96,24 @@ class BatchTest : public EngineTest {
   }
 };
 
-// The four totals: each sum of the tagged entries' estimates with a fifth
+// The five totals: each sum of the tagged entries' estimates with a fifth
 // added, Prop+ a fifth more again and DES+CBC a tenth more, truncated.
 TEST_F(BatchTest, ConfirmationShowsTheTotalsOfTheTaggedFiles) {
   struct Case {
     const char* what;
     std::vector<Listed> files;
     int tagged;
-    const char *prop, *prop_plus, *des, *des_cbc;
+    const char *prop, *prop_plus, *des, *des_cbc, *age;
   } cases[] = {
-      // Prop 10+7+3 = 20, +4 = 24, x1.2 = 28.8; DES 40+33+12 = 85, +17 = 102, x1.1 = 112.2.
+      // Prop 10+7+3 = 20, +4 = 24, x1.2 = 28.8; DES 40+33+12 = 85, +17 = 102, x1.1 = 112.2;
+      // age 5+3+2 = 10, +2 = 12.
       {"three tagged, one not",
-       {{"A.TXT", true, 10, 40}, {"B.TXT", false, 500, 900}, {"C.TXT", true, 7, 33}, {"D.TXT", true, 3, 12}},
-       3, "24", "28", "102", "112"},
-      {"estimates of 0", {{"A.TXT", true, 0, 0}, {"B.TXT", true, 0, 0}}, 2, "0", "0", "0", "0"},
+       {{"A.TXT", true, 10, 40, 5}, {"B.TXT", false, 500, 900, 99}, {"C.TXT", true, 7, 33, 3},
+        {"D.TXT", true, 3, 12, 2}},
+       3, "24", "28", "102", "112", "12"},
+      {"estimates of 0", {{"A.TXT", true, 0, 0}, {"B.TXT", true, 0, 0}}, 2, "0", "0", "0", "0", "0"},
       // 4 + 0 (a fifth of 4 is 0); 4.8 and 4.4 truncated.
-      {"one small file", {{"A.TXT", true, 4, 4}}, 1, "4", "4", "4", "4"},
+      {"one small file", {{"A.TXT", true, 4, 4, 4}}, 1, "4", "4", "4", "4", "4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,7 +128,8 @@ TEST_F(BatchTest, ConfirmationShowsTheTotalsOfTheTaggedFiles) {
     for (const std::string& line :
          {std::string("► Multiple File Operation ◄"), "You have tagged " + std::to_string(c.tagged) + " file(s).",
           t + "Prop:  " + c.prop + " sec", t + "Prop+:  " + c.prop_plus + " sec", t + "DES:  " + c.des + " sec",
-          t + "DES+CBC:  " + c.des_cbc + " sec", std::string("OK to encrypt/decrypt them in a batch mode")})
+          t + "DES+CBC:  " + c.des_cbc + " sec", t + "age:  " + c.age + " sec",
+          std::string("OK to encrypt/decrypt them in a batch mode")})
       EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
     EXPECT_EQ(shots()[0].help.count, 1);
     EXPECT_EQ(shots()[0].help.locations[0], 352);
@@ -284,6 +289,48 @@ TEST_F(BatchTest, TaggedLongNamedFilesAreTheOnesEncryptedAndWiped) {
   EXPECT_EQ(decrypt_tagged(file_list.first_directory), 1);
   EXPECT_EQ(slurp("OUT/quarterly a.xls"), pattern(3000, 1));
   EXPECT_EQ(slurp("OUT/quarterly c.xls"), pattern(3002, 3));
+}
+
+// A batch at level 4: each tagged file becomes its real name and .age; the
+// decrypt listing shows those (under their aliases) beside the files its
+// mask finds, and a batch decrypts them back under their real names.
+TEST_F(BatchTest, ALevel4BatchAndTheDecryptListingOfAgeFiles) {
+  const std::vector<std::string> all = {"quarterly a.xls", "quarterly b.xls"};
+  for (size_t i = 0; i < all.size(); ++i) put(all[i], pattern(70000 + i, unsigned(i + 1)));
+  put("NOTES.TXT", "not tagged");
+  operation_state.encrypt_level = kLevelAge;
+  read_directory("C:", "\\", "*", ".*");
+  ASSERT_EQ(file_list.first_directory, 3);
+  for (int i = 0; i < 3; ++i) file_list.entries[i].tagged = file_list.entries[i].file.host_name() != "NOTES.TXT";
+  keys({kKeyF10});
+  EXPECT_EQ(encrypt_tagged(file_list.first_directory), 1);
+  EXPECT_TRUE(screen.script_empty());
+  EXPECT_EQ(names(), (std::set<std::string>{"NOTES.TXT", all[0], all[1], all[0] + ".age", all[1] + ".age"}));
+
+  put("OLD.~00", "listed by the mask");
+  read_directory("C:", "\\", "*", ".~*");
+  ASSERT_EQ(file_list.first_directory, 1);
+  read_directory("C:", "\\", "*", ".~*", true);
+  ASSERT_EQ(file_list.first_directory, 3);
+  std::set<std::string> listed, shown;
+  for (int i = 0; i < 3; ++i) {
+    listed.insert(file_list.entries[i].file.host_name());
+    shown.insert(rtrim(std::string(file_list.entries[i].line, 12)));
+  }
+  EXPECT_EQ(listed, (std::set<std::string>{"OLD.~00", all[0] + ".age", all[1] + ".age"}));
+  // The long names show under their aliases, as every long name does.
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown.count("OLD.~00"), 1u);
+  for (const std::string& name : shown) EXPECT_TRUE(name == "OLD.~00" || name.ends_with(".AGE")) << name;
+
+  std::filesystem::create_directory(host("OUT"));
+  std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
+  std::strcpy(operation_state.decrypt_source_dir, "C:\\");
+  for (int i = 0; i < 3; ++i) file_list.entries[i].tagged = file_list.entries[i].file.host_name() != "OLD.~00";
+  keys({kKeyF10});
+  EXPECT_EQ(decrypt_tagged(file_list.first_directory), 1);
+  EXPECT_TRUE(slurp("OUT/quarterly a.xls") == pattern(70000, 1));
+  EXPECT_TRUE(slurp("OUT/quarterly b.xls") == pattern(70001, 2));
 }
 
 // Two encryptions of one file decrypted in one batch, "Automatically erase"
