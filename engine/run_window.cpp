@@ -387,20 +387,6 @@ class ScreenFace : public JobFace {
             "\n Not the same key as used to encrypt the file or"
             "\n file not encrypted!  Aborting decryption operation!");
         return;
-      case JobFailure::not_encrypted:
-      case JobFailure::header_damaged:
-      case JobFailure::armor_damaged:
-      case JobFailure::payload_damaged:
-      case JobFailure::cut_short:
-      case JobFailure::trailing_data:
-      case JobFailure::work_factor_too_high:
-      case JobFailure::key_kind:
-      case JobFailure::no_output_name:
-        // An age file: krypsafe reads those.
-        refuse_in_window(
-            "\n This file is in the age format, which krf does not decrypt:"
-            "\n use krypsafe.  Aborting decryption operation!");
-        return;
       case JobFailure::bad_stored_name:
         refuse_in_window(
             "\n The name stored in this file is not a plain DOS file name!"
