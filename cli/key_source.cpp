@@ -121,7 +121,8 @@ void write_all(int fd, const char* s) {
 
 // Asks once on the open terminal; the answer without its line end.
 bool ask(int fd, const char* prompt, SecretLine& answer, std::string& error, KeyRules rules) {
-  write_all(fd, prompt);
+  // Echo goes off (and what was typed ahead is dropped) before the prompt
+  // shows, so that nothing typed once it is on show is lost.
   struct termios quiet = tty_saved;
   quiet.c_lflag &= tcflag_t(~(ECHO | ECHOE | ECHOK));
   quiet.c_lflag |= ICANON;
@@ -131,6 +132,7 @@ bool ask(int fd, const char* prompt, SecretLine& answer, std::string& error, Key
     error = std::string("the terminal: ") + std::strerror(errno);
     return false;
   }
+  write_all(fd, prompt);
   bool any = false, too_long = false;
   const bool read_ok = read_line(fd, answer, any, too_long);
   const int read_errno = errno;
