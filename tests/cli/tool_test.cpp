@@ -559,6 +559,17 @@ TEST_F(KrypsafeTool, StandardInputAndOutput) {
   EXPECT_TRUE(get("closed/data.bin") == data);
   fs::remove_all(path("closed"));
 
+  // krf's container read front to back from a pipe: the bytes come back,
+  // and damage is said with status 1 once bytes have gone out.
+  const Outcome piped = run(Start{with_key({"decrypt", "--stdout", "-"}), ef.out});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out == data);
+  EXPECT_EQ(piped.err, "");
+  const Outcome piped_bad = run(Start{with_key({"decrypt", "--stdout", "-"}), bad});
+  EXPECT_EQ(piped_bad.status, 1);
+  EXPECT_EQ(piped_bad.out, data.substr(0, 2 * kChunkSize));
+  EXPECT_THAT(piped_bad.err, HasSubstr("chunk 3 is damaged"));
+
   // Never binary data to a terminal.
   for (const char* command : {"decrypt", "encrypt"}) {
     Start t{with_key({command, "--stdout", std::string(command) == "decrypt" ? "FILE.~00" : "data.bin"})};
