@@ -6,9 +6,10 @@
 #
 # The block cipher against OpenSSL's DES (crypto_ratios.sh); whole files
 # through the engine beside cp and openssl (engine_ratios.sh), statistics
-# beside ent (stats_ratios.sh) and postwrap beside base64 (postwrap.sh), all
-# on tmpfs; postwrap beside base64 followed by sync, and the wipe beside dd
-# and shred (wipe_ratios.sh), on a disk-backed directory; the engine's peak
+# beside ent (stats_ratios.sh), postwrap beside base64 (postwrap.sh) and the
+# age format beside the age tool and cp (age_ratios.sh), all on tmpfs;
+# postwrap beside base64 followed by sync, and the wipe beside dd and shred
+# (wipe_ratios.sh), on a disk-backed directory; the engine's peak
 # memory for a small and a 4 GiB file.  Each script prints its own medians
 # and ratios as it goes.
 #
@@ -56,6 +57,7 @@ step stats bench/stats_ratios.sh "$dir" "$rounds" "$mib" "$tmpfs"
 step postwrap_tmpfs bench/postwrap.sh "$dir/postwrap/postwrap" "$((mib / 2))" 7 "$tmpfs"
 step postwrap_disk bench/postwrap.sh "$dir/postwrap/postwrap" "$((mib / 2))" 5 "$disk"
 step wipe bench/wipe_ratios.sh "$dir" "$rounds" "$mib" "$disk"
+step age bench/age_ratios.sh "$dir" "$rounds" "$mib" "$tmpfs"
 
 # Peak memory of one encryption at level 1: a 64 MiB and a 4 GiB source
 # (sparse, so it costs no space), the output on the disk-backed directory.
@@ -128,5 +130,6 @@ ratio("stats_vs_ent", re.search(r"bench_stats is ([\d.]+) x ent", text("stats"))
 ratio("wipe_vs_dd", re.search(r"krf wipe speed / dd speed = ([\d.]+)", text("wipe")).group(1), "keep, 0.95")
 small, big = map(int, re.search(r"64 MiB file (\d+) KiB, 4 GiB file (\d+) KiB", text("memory")).groups())
 ratio("engine_peak_memory_4GiB_MiB", f"{big / 1024:.1f}", f"flat: {small / 1024:.1f} for 64 MiB, 13 before")
+out += re.findall(r"^ratio age_.*$", text("age"), re.M)
 print("\n".join(out))
 PY
