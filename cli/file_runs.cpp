@@ -475,6 +475,19 @@ bool run_item(const WorkItem& item, RunContext& context) {
     case WorkItem::Kind::skipped:
       say_note(context, shown(item.path) + ": " + item.message);
       return true;
+    case WorkItem::Kind::directory: {
+      const std::string& top = context.options.out_dir;
+      struct stat st;
+      int e = 0;
+      if (::stat(top.c_str(), &st) != 0 && ::mkdir(top.c_str(), 0777) != 0 && errno != EEXIST) e = errno;
+      if (!e) e = make_out_dirs(top, item.out_rel);
+      if (e) {
+        say_error(context.bar, shown(item.path),
+                  "unable to create the directory " + shown(item.out_dir) + ": " + errno_text(e));
+        return false;
+      }
+      return true;
+    }
     case WorkItem::Kind::file:
     case WorkItem::Kind::standard_input:
       return run_one_file(item, context);

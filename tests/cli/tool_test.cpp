@@ -616,6 +616,62 @@ TEST_F(KrypsafeTool, RecursiveRunsSkipLinksAndSpecialFilesAndKeepTheTree) {
   EXPECT_TRUE(exists("docs/TOP.~00"));
 }
 
+// A tree's round trip through -r and -o keeps every directory, the empty
+// ones too, and each file's name, bytes, permissions and date.  At krf's
+// levels an empty file below a directory is passed over with a line that
+// says why (a note: status 0); the age level takes it.
+TEST_F(KrypsafeTool, RecursiveRoundTripsKeepEmptyDirectoriesAndPassOverEmptyFilesAtKrfLevels) {
+  put("tree/a/empty.txt", "");
+  put("tree/a/b/data.bin", random_text(3000, 7));
+  ::chmod(path("tree/a/b/data.bin").c_str(), 0640);
+  set_mtime("tree/a/b/data.bin", sample_time());
+  ASSERT_EQ(::mkdir(path("tree/hollow").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(path("tree/hollow/deeper").c_str(), 0755), 0);
+  const std::string note =
+      "tree/a/empty.txt: an empty file: passed over (krf's levels cannot keep it; the age level, the default, can)\n";
+  struct Case {
+    std::vector<std::string> encrypt;
+    std::set<std::string> vault;  // below vault/tree
+    bool note;
+  } cases[] = {
+      {{"encrypt", "-l", "3", "-r", "-o", "vault", "tree"},
+       {"a/", "a/b/", "a/b/DATA.~00", "hollow/", "hollow/deeper/"},
+       true},
+      {{"encrypt", "-l", "0", "-r", "-o", "vault", "tree/"},
+       {"a/", "a/b/", "a/b/DATA.~00", "hollow/", "hollow/deeper/"},
+       true},
+      {{"encrypt", "--work-factor", "1", "-r", "-o", "vault", "tree"},
+       {"a/", "a/empty.txt.age", "a/b/", "a/b/data.bin.age", "hollow/", "hollow/deeper/"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encrypt[2]);
+    fs::remove_all(path("vault"));
+    fs::remove_all(path("back"));
+    const Outcome e = keyed(c.encrypt);
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(tree("vault/tree"), c.vault);
+    if (c.note) EXPECT_THAT(e.err, HasSubstr(note));
+    else EXPECT_THAT(e.err, Not(HasSubstr("empty file")));
+    EXPECT_THAT(e.err, Not(HasSubstr("krypsafe:")));
+
+    const Outcome d = keyed({"decrypt", "-r", "-o", "back", "vault/tree"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    std::set<std::string> expected{"a/", "a/b/", "a/b/data.bin", "hollow/", "hollow/deeper/"};
+    if (!c.note) expected.insert("a/empty.txt");
+    EXPECT_EQ(tree("back/tree"), expected);
+    EXPECT_TRUE(get("back/tree/a/b/data.bin") == get("tree/a/b/data.bin"));
+    if (c.note) {  // krf's header keeps them; age's format keeps neither
+      EXPECT_EQ(mode("back/tree/a/b/data.bin"), 0640u);
+      EXPECT_EQ(mtime("back/tree/a/b/data.bin"), sample_time());
+    }
+  }
+  // Named on the command line, an empty file still fails.
+  const Outcome named = keyed({"encrypt", "-l", "3", "tree/a/empty.txt"});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_THAT(named.err, StartsWith("krypsafe: tree/a/empty.txt: "));
+}
+
 // ------------------------------------------------------------------ keys
 
 // The key from a file, a descriptor (also the first line of standard input
