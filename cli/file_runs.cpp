@@ -12,6 +12,7 @@
 #include "cipher/age_header.hpp"
 #include "cipher/age_wrap.hpp"
 #include "common/config_image.hpp"
+#include "common/dos_time.hpp"
 #include "common/file_io.hpp"
 #include "common/shown_text.hpp"
 #include "filerun/age_job.hpp"
@@ -343,6 +344,23 @@ std::string plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// What a file of krf's container keeps of the file it was made from:
+// keeps "Quarterly Report.xlsx", 0640, 12345 bytes, 2026-12-18 14:02 (the
+// mode and the length only when the header's extension has them).
+std::string kept_text(const JobResult& r) {
+  const std::string name = r.real_name.empty() ? std::string(r.stored_name) : r.real_name;
+  std::string s = "keeps \"" + shown(name) + "\"";
+  char buf[48];
+  if (r.kept_mode_known) {
+    std::snprintf(buf, sizeof buf, ", %04o", unsigned(r.kept_mode & 07777));
+    s += buf;
+  }
+  if (r.kept_length_known) s += ", " + plural(r.kept_length, "byte", "bytes");
+  std::snprintf(buf, sizeof buf, ", %04u-%02u-%02u %02u:%02u", dos_year(r.kept_date), dos_month(r.kept_date),
+                dos_day(r.kept_date), dos_hour(r.kept_time), dos_minute(r.kept_time));
+  return s + buf;
+}
+
 bool run_one_file(const WorkItem& item, RunContext& c) {
   const CliOptions& o = c.options;
   const bool encrypting = o.command == Command::encrypt;
@@ -448,6 +466,7 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
     std::string note = subject + ": no damage: " + level_name(r.level) + ", key, header CRC and " +
                        std::to_string(face.records) + (face.records == 1 ? " chunk" : " chunks") + " right";
     note += r.whole_checked ? ", whole-file check right" : "; no whole-file check kept in this file";
+    note += "; " + kept_text(r);
     say_note(c, note);
     return true;
   }

@@ -356,6 +356,12 @@ class Job {
     result_.level = level_;
     header_.source_name(result_.stored_name);
     result_.real_name = ext_.host_name;
+    result_.kept_date = header_.source_date();
+    result_.kept_time = header_.source_time();
+    result_.kept_mode_known = ext_.has_mode;
+    result_.kept_mode = ext_.mode;
+    result_.kept_length_known = ext_.has_whole;
+    result_.kept_length = ext_.length;
     if (!rq_.out_name.empty()) {
       out_name_ = rq_.out_name;
     } else if (!ext_.host_name.empty()) {

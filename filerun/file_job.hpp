@@ -227,6 +227,14 @@ struct JobResult {
   uint8_t level = 0;        // of the header
   char stored_name[kNameFieldSize] = {};  // decrypting: the 8.3 name at byte 8
   std::string real_name;                  // decrypting: the real name kept, "" when none
+  // Decrypting and checking krf's container: what else the header keeps of
+  // the file -- its DOS date and time, and from the extension (an undamaged
+  // header's only) its permission bits and its length.
+  uint16_t kept_date = 0, kept_time = 0;
+  bool kept_mode_known = false;
+  uint16_t kept_mode = 0;
+  bool kept_length_known = false;
+  uint64_t kept_length = 0;
   // The age format (level kLevelAge):
   bool armored = false;          // the file is (or was written) in ASCII armor
   uint32_t x25519_recipients = 0;  // the header's X25519 stanzas

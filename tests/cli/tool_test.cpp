@@ -218,7 +218,7 @@ TEST_F(KrypsafeTool, RoundTripsAtEveryLevelKeepRealNamesDatesAndPermissions) {
 
     const Outcome c = keyed({"check", "-r", "enc"});
     EXPECT_EQ(c.status, 0) << c.err;
-    EXPECT_THAT(c.err, HasSubstr(", whole-file check right\n"));
+    EXPECT_THAT(c.err, HasSubstr(", whole-file check right; keeps \""));
     EXPECT_THAT(c.err, Not(HasSubstr("krypsafe:")));
   }
 }
@@ -251,6 +251,46 @@ TEST_F(KrypsafeTool, FilesOfTheOriginalLayoutDecryptToTheirDosNames) {
     const Outcome c = keyed({"check", std::string(s.name) + "/OLD.~00"});
     EXPECT_EQ(c.status, 0);
     EXPECT_THAT(c.err, HasSubstr("no whole-file check kept in this file"));
+  }
+}
+
+// check says what a file of krf's container keeps of the file it was made
+// from: its real name (shown escaped) or else its 8.3 name, its permission
+// bits and length when the header has them, and its date; -q says nothing.
+TEST_F(KrypsafeTool, CheckSaysWhatTheFileKeeps) {
+  const std::string hostile = "report\xE2\x80\xAE" "cod.exe";
+  put("Quarterly Report.xlsx", random_text(12345, 4));
+  ::chmod(path("Quarterly Report.xlsx").c_str(), 0640);
+  set_mtime("Quarterly Report.xlsx", sample_time());
+  put(hostile, "x");
+  ::chmod(path(hostile).c_str(), 0604);
+  set_mtime(hostile, sample_time());
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "-o", "q", "Quarterly Report.xlsx"}).status, 0);
+  ASSERT_EQ(keyed({"encrypt", "-l", "0", "-o", "t", hostile}).status, 0);
+  std::ifstream in(std::string(KRF_SOURCE_DIR) + "/fuzz/corpus/crypto_decrypt/level2_100", std::ios::binary);
+  const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(seed.size(), 1 + std::strlen(kKey));
+  put("OLD.~00", seed.substr(1 + std::strlen(kKey)));
+  const std::string q = "q/" + encrypted_name("Quarterly Report.xlsx"), t = "t/" + encrypted_name(hostile);
+  struct Case {
+    std::string file, line;
+  } cases[] = {
+      {q, q + ": no damage: DES+CBC, key, header CRC and 7 chunks right, whole-file check right; keeps "
+              "\"Quarterly Report.xlsx\", 0640, 12345 bytes, 2019-03-04 05:06\n"},
+      {t, t + ": no damage: " + level_name(0) + ", key, header CRC and 1 chunk right, whole-file check right; keeps "
+              "\"report\\u202Ecod.exe\", 0604, 1 byte, 2019-03-04 05:06\n"},
+      {"OLD.~00", "OLD.~00: no damage: " + std::string(level_name(2)) +
+                      ", key, header CRC and 1 chunk right; no whole-file check kept in this file; keeps "
+                      "\"REPORT.DOC\", 2025-01-01 13:25\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Outcome r = keyed({"check", c.file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.line);
+    const Outcome quiet = keyed({"check", "-q", c.file});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
   }
 }
 
