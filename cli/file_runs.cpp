@@ -49,6 +49,10 @@ int configured_wipe_passes() {
 
 namespace {
 
+std::string plural(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string errno_text(int e) { return e ? std::string(std::strerror(e)) : std::string("unknown error"); }
 
 // The command line's face of a run: damage is gone past only for check and
@@ -176,6 +180,14 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
     case JobFailure::wrong_key:
       if (age && r.scrypt_recipients) return "wrong passphrase: nothing written";
       if (age) return "no identity given opens this file (it is encrypted to other recipients): nothing written";
+      if (r.shorter_than_header)
+        return "not an encrypted file (" + plural(r.read_length, "byte", "bytes") + ", shorter than a header of " +
+               std::to_string(kHeaderSize) + ")";
+      if (r.no_level) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "%02Xh", unsigned(r.level_byte));
+        return std::string("not an encrypted file (its first byte, ") + byte + ", is no level)";
+      }
       return "not the same key as used to encrypt the file, or not an encrypted file";
     case JobFailure::not_encrypted: return "not an age file: nothing written";
     case JobFailure::header_damaged:
@@ -340,9 +352,6 @@ Need key_need(const WorkItem& item, const RunContext& c) {
   return sum.scrypt > 0 && sum.scrypt_work_factor <= age::kScryptMaxWorkFactor ? Need::passphrase : Need::none;
 }
 
-std::string plural(uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // What a file of krf's container keeps of the file it was made from:
 // keeps "Quarterly Report.xlsx", 0640, 12345 bytes, 2026-12-18 14:02 (the

@@ -225,6 +225,12 @@ struct JobResult {
   bool whole_checked = false;  // decrypting: the header kept a length and check, and both matched
   bool header_done = false;  // the header was written, or read and its key check passed
   uint8_t level = 0;        // of the header
+  // wrong_key, when the file itself shows it is not krf's container: it is
+  // shorter than a header (read_length bytes), or its level byte is no level.
+  bool shorter_than_header = false;
+  bool no_level = false;
+  uint8_t level_byte = 0;
+  uint64_t read_length = 0;
   char stored_name[kNameFieldSize] = {};  // decrypting: the 8.3 name at byte 8
   std::string real_name;                  // decrypting: the real name kept, "" when none
   // Decrypting and checking krf's container: what else the header keeps of

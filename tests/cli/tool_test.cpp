@@ -301,6 +301,8 @@ TEST_F(KrypsafeTool, CheckSaysWhatTheFileKeeps) {
 TEST_F(KrypsafeTool, FilesThatFailSayWhyAndLeaveNothing) {
   put("plain.txt", "not an encrypted file, long enough to have a header and more " + std::string(200, 'x'));
   put("empty", "");
+  put("tiny.~00", "too short\n");
+  put("level2.~00", "\x02" + std::string(300, 'x'));  // a level byte, and nothing else right
   ASSERT_EQ(keyed({"encrypt", "-l", "3", "plain.txt"}).status, 0);
   put("other.key", "Another key\n");
   ::mkfifo(path("fifo").c_str(), 0644);
@@ -313,7 +315,11 @@ TEST_F(KrypsafeTool, FilesThatFailSayWhyAndLeaveNothing) {
       {{"decrypt", "--key-file", path("other.key"), "PLAIN.~00"},
        "krypsafe: PLAIN.~00: not the same key as used to encrypt the file, or not an encrypted file\n"},
       {with_key({"decrypt", "plain.txt"}),
-       "krypsafe: plain.txt: not the same key as used to encrypt the file, or not an encrypted file\n"},
+       "krypsafe: plain.txt: not an encrypted file (its first byte, 6Eh, is no level)\n"},
+      {with_key({"decrypt", "tiny.~00"}),
+       "krypsafe: tiny.~00: not an encrypted file (10 bytes, shorter than a header of 128)\n"},
+      {with_key({"check", "level2.~00"}),
+       "krypsafe: level2.~00: not the same key as used to encrypt the file, or not an encrypted file\n"},
       {with_key({"encrypt", "-l", "3", "empty"}), "krypsafe: empty: zero length!  Invalid!\n"},
       {with_key({"decrypt", "missing.~00"}), "krypsafe: missing.~00: no such file\n"},
       {with_key({"encrypt", "-l", "3", "folder"}), "krypsafe: folder: a directory: give -r to take the files below it\n"},
