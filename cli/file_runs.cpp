@@ -12,6 +12,7 @@
 #include "cipher/age_header.hpp"
 #include "cipher/age_wrap.hpp"
 #include "common/config_image.hpp"
+#include "common/dos_time.hpp"
 #include "common/file_io.hpp"
 #include "common/shown_text.hpp"
 #include "filerun/age_job.hpp"
@@ -47,6 +48,10 @@ int configured_wipe_passes() {
 }
 
 namespace {
+
+std::string plural(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 std::string errno_text(int e) { return e ? std::string(std::strerror(e)) : std::string("unknown error"); }
 
@@ -175,6 +180,14 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
     case JobFailure::wrong_key:
       if (age && r.scrypt_recipients) return "wrong passphrase: nothing written";
       if (age) return "no identity given opens this file (it is encrypted to other recipients): nothing written";
+      if (r.shorter_than_header)
+        return "not an encrypted file (" + plural(r.read_length, "byte", "bytes") + ", shorter than a header of " +
+               std::to_string(kHeaderSize) + ")";
+      if (r.no_level) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "%02Xh", unsigned(r.level_byte));
+        return std::string("not an encrypted file (its first byte, ") + byte + ", is no level)";
+      }
       return "not the same key as used to encrypt the file, or not an encrypted file";
     case JobFailure::not_encrypted: return "not an age file: nothing written";
     case JobFailure::header_damaged:
@@ -339,8 +352,22 @@ Need key_need(const WorkItem& item, const RunContext& c) {
   return sum.scrypt > 0 && sum.scrypt_work_factor <= age::kScryptMaxWorkFactor ? Need::passphrase : Need::none;
 }
 
-std::string plural(uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+
+// What a file of krf's container keeps of the file it was made from:
+// keeps "Quarterly Report.xlsx", 0640, 12345 bytes, 2026-12-18 14:02 (the
+// mode and the length only when the header's extension has them).
+std::string kept_text(const JobResult& r) {
+  const std::string name = r.real_name.empty() ? std::string(r.stored_name) : r.real_name;
+  std::string s = "keeps \"" + shown(name) + "\"";
+  char buf[48];
+  if (r.kept_mode_known) {
+    std::snprintf(buf, sizeof buf, ", %04o", unsigned(r.kept_mode & 07777));
+    s += buf;
+  }
+  if (r.kept_length_known) s += ", " + plural(r.kept_length, "byte", "bytes");
+  std::snprintf(buf, sizeof buf, ", %04u-%02u-%02u %02u:%02u", dos_year(r.kept_date), dos_month(r.kept_date),
+                dos_day(r.kept_date), dos_hour(r.kept_time), dos_minute(r.kept_time));
+  return s + buf;
 }
 
 bool run_one_file(const WorkItem& item, RunContext& c) {
@@ -448,6 +475,7 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
     std::string note = subject + ": no damage: " + level_name(r.level) + ", key, header CRC and " +
                        std::to_string(face.records) + (face.records == 1 ? " chunk" : " chunks") + " right";
     note += r.whole_checked ? ", whole-file check right" : "; no whole-file check kept in this file";
+    note += "; " + kept_text(r);
     say_note(c, note);
     return true;
   }
@@ -475,6 +503,19 @@ bool run_item(const WorkItem& item, RunContext& context) {
     case WorkItem::Kind::skipped:
       say_note(context, shown(item.path) + ": " + item.message);
       return true;
+    case WorkItem::Kind::directory: {
+      const std::string& top = context.options.out_dir;
+      struct stat st;
+      int e = 0;
+      if (::stat(top.c_str(), &st) != 0 && ::mkdir(top.c_str(), 0777) != 0 && errno != EEXIST) e = errno;
+      if (!e) e = make_out_dirs(top, item.out_rel);
+      if (e) {
+        say_error(context.bar, shown(item.path),
+                  "unable to create the directory " + shown(item.out_dir) + ": " + errno_text(e));
+        return false;
+      }
+      return true;
+    }
     case WorkItem::Kind::file:
     case WorkItem::Kind::standard_input:
       return run_one_file(item, context);

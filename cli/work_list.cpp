@@ -31,6 +31,9 @@ void split(const std::string& path, std::string& dir, std::string& name) {
   }
 }
 
+const char kEmptyPassedOver[] =
+    "an empty file: passed over (krf's levels cannot keep it; the age level, the default, can)";
+
 std::string no_file(int e) {
   return e == ENOENT || e == ENOTDIR ? std::string("no such file") : std::string(std::strerror(e));
 }
@@ -114,6 +117,15 @@ class Collector {
     ::closedir(d);
     std::sort(names.begin(), names.end());
     const bool encrypting = o_.command == Command::encrypt;
+    // The tree below -o keeps every directory, those with nothing taken too.
+    if (!o_.out_dir.empty() && !rel.empty() && o_.command != Command::check) {
+      WorkItem w;
+      w.kind = WorkItem::Kind::directory;
+      w.path = dir;
+      w.out_dir = host_join(o_.out_dir, rel);
+      w.out_rel = rel;
+      items_.push_back(std::move(w));
+    }
     for (const std::string& n : names) {
       const std::string path = host_join(dir, n);
       struct stat st;
@@ -125,6 +137,8 @@ class Collector {
         skipped(path, "a symbolic link: skipped");
       } else if (!S_ISREG(st.st_mode)) {
         skipped(path, "not a regular file: skipped");
+      } else if (encrypting && !is_age_level(o_.level) && st.st_size == 0) {
+        skipped(path, kEmptyPassedOver);
       } else if (encrypting || encrypted_file_name(n)) {
         const std::string out = o_.out_dir.empty() ? "" : rel.empty() ? o_.out_dir : host_join(o_.out_dir, rel);
         file(path, st, false, out, o_.out_dir.empty() ? "" : rel);

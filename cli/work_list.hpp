@@ -18,6 +18,7 @@ struct WorkItem {
     standard_input,
     problem,       // an operand that cannot be worked on: a failure
     skipped,       // found below a directory and passed over: a note
+    directory,     // with -r and -o: a directory below -o DIR (out_rel) to make, empty or not
   };
   Kind kind = Kind::file;
   std::string path;     // host path as the user spelled it

@@ -336,10 +336,17 @@ class Job {
     int64_t got = prefix_n_ < kHeaderSize ? read_full(source_fd(), raw + prefix_n_, kHeaderSize - prefix_n_) : 0;
     if (got >= 0) got += int64_t(prefix_n_);
     const HeaderCheck check = check_header(raw, got > 0 ? size_t(got) : 0, key_, header_);
+    const uint8_t level_byte = raw[kOffLevel];
     secure_clear(raw, sizeof raw);
     if (got < 0) return fail(JobFailure::read_failed, rq_.source_path, errno);
     read_so_far_ = uint64_t(got);
-    if (!check.key_ok) return fail(JobFailure::wrong_key, rq_.source_path);
+    if (!check.key_ok) {
+      result_.read_length = uint64_t(got);
+      result_.level_byte = level_byte;
+      result_.shorter_than_header = uint64_t(got) < kHeaderSize;
+      result_.no_level = !result_.shorter_than_header && level_byte > kLevelDesCbc;
+      return fail(JobFailure::wrong_key, rq_.source_path);
+    }
     result_.header_done = true;
     result_.level = header_.level();
     if (!prepare_body_key(body_, key_, header_)) return fail(JobFailure::no_key, rq_.source_path);
@@ -356,6 +363,12 @@ class Job {
     result_.level = level_;
     header_.source_name(result_.stored_name);
     result_.real_name = ext_.host_name;
+    result_.kept_date = header_.source_date();
+    result_.kept_time = header_.source_time();
+    result_.kept_mode_known = ext_.has_mode;
+    result_.kept_mode = ext_.mode;
+    result_.kept_length_known = ext_.has_whole;
+    result_.kept_length = ext_.length;
     if (!rq_.out_name.empty()) {
       out_name_ = rq_.out_name;
     } else if (!ext_.host_name.empty()) {

@@ -225,8 +225,22 @@ struct JobResult {
   bool whole_checked = false;  // decrypting: the header kept a length and check, and both matched
   bool header_done = false;  // the header was written, or read and its key check passed
   uint8_t level = 0;        // of the header
+  // wrong_key, when the file itself shows it is not krf's container: it is
+  // shorter than a header (read_length bytes), or its level byte is no level.
+  bool shorter_than_header = false;
+  bool no_level = false;
+  uint8_t level_byte = 0;
+  uint64_t read_length = 0;
   char stored_name[kNameFieldSize] = {};  // decrypting: the 8.3 name at byte 8
   std::string real_name;                  // decrypting: the real name kept, "" when none
+  // Decrypting and checking krf's container: what else the header keeps of
+  // the file -- its DOS date and time, and from the extension (an undamaged
+  // header's only) its permission bits and its length.
+  uint16_t kept_date = 0, kept_time = 0;
+  bool kept_mode_known = false;
+  uint16_t kept_mode = 0;
+  bool kept_length_known = false;
+  uint64_t kept_length = 0;
   // The age format (level kLevelAge):
   bool armored = false;          // the file is (or was written) in ASCII armor
   uint32_t x25519_recipients = 0;  // the header's X25519 stanzas

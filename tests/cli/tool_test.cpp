@@ -218,7 +218,7 @@ TEST_F(KrypsafeTool, RoundTripsAtEveryLevelKeepRealNamesDatesAndPermissions) {
 
     const Outcome c = keyed({"check", "-r", "enc"});
     EXPECT_EQ(c.status, 0) << c.err;
-    EXPECT_THAT(c.err, HasSubstr(", whole-file check right\n"));
+    EXPECT_THAT(c.err, HasSubstr(", whole-file check right; keeps \""));
     EXPECT_THAT(c.err, Not(HasSubstr("krypsafe:")));
   }
 }
@@ -254,6 +254,46 @@ TEST_F(KrypsafeTool, FilesOfTheOriginalLayoutDecryptToTheirDosNames) {
   }
 }
 
+// check says what a file of krf's container keeps of the file it was made
+// from: its real name (shown escaped) or else its 8.3 name, its permission
+// bits and length when the header has them, and its date; -q says nothing.
+TEST_F(KrypsafeTool, CheckSaysWhatTheFileKeeps) {
+  const std::string hostile = "report\xE2\x80\xAE" "cod.exe";
+  put("Quarterly Report.xlsx", random_text(12345, 4));
+  ::chmod(path("Quarterly Report.xlsx").c_str(), 0640);
+  set_mtime("Quarterly Report.xlsx", sample_time());
+  put(hostile, "x");
+  ::chmod(path(hostile).c_str(), 0604);
+  set_mtime(hostile, sample_time());
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "-o", "q", "Quarterly Report.xlsx"}).status, 0);
+  ASSERT_EQ(keyed({"encrypt", "-l", "0", "-o", "t", hostile}).status, 0);
+  std::ifstream in(std::string(KRF_SOURCE_DIR) + "/fuzz/corpus/crypto_decrypt/level2_100", std::ios::binary);
+  const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(seed.size(), 1 + std::strlen(kKey));
+  put("OLD.~00", seed.substr(1 + std::strlen(kKey)));
+  const std::string q = "q/" + encrypted_name("Quarterly Report.xlsx"), t = "t/" + encrypted_name(hostile);
+  struct Case {
+    std::string file, line;
+  } cases[] = {
+      {q, q + ": no damage: DES+CBC, key, header CRC and 7 chunks right, whole-file check right; keeps "
+              "\"Quarterly Report.xlsx\", 0640, 12345 bytes, 2019-03-04 05:06\n"},
+      {t, t + ": no damage: " + level_name(0) + ", key, header CRC and 1 chunk right, whole-file check right; keeps "
+              "\"report\\u202Ecod.exe\", 0604, 1 byte, 2019-03-04 05:06\n"},
+      {"OLD.~00", "OLD.~00: no damage: " + std::string(level_name(2)) +
+                      ", key, header CRC and 1 chunk right; no whole-file check kept in this file; keeps "
+                      "\"REPORT.DOC\", 2025-01-01 13:25\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Outcome r = keyed({"check", c.file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.line);
+    const Outcome quiet = keyed({"check", "-q", c.file});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+  }
+}
+
 // ------------------------------------------------------------- refusals
 
 // Files that fail: one line on standard error naming the file and the
@@ -261,6 +301,8 @@ TEST_F(KrypsafeTool, FilesOfTheOriginalLayoutDecryptToTheirDosNames) {
 TEST_F(KrypsafeTool, FilesThatFailSayWhyAndLeaveNothing) {
   put("plain.txt", "not an encrypted file, long enough to have a header and more " + std::string(200, 'x'));
   put("empty", "");
+  put("tiny.~00", "too short\n");
+  put("level2.~00", "\x02" + std::string(300, 'x'));  // a level byte, and nothing else right
   ASSERT_EQ(keyed({"encrypt", "-l", "3", "plain.txt"}).status, 0);
   put("other.key", "Another key\n");
   ::mkfifo(path("fifo").c_str(), 0644);
@@ -273,7 +315,11 @@ TEST_F(KrypsafeTool, FilesThatFailSayWhyAndLeaveNothing) {
       {{"decrypt", "--key-file", path("other.key"), "PLAIN.~00"},
        "krypsafe: PLAIN.~00: not the same key as used to encrypt the file, or not an encrypted file\n"},
       {with_key({"decrypt", "plain.txt"}),
-       "krypsafe: plain.txt: not the same key as used to encrypt the file, or not an encrypted file\n"},
+       "krypsafe: plain.txt: not an encrypted file (its first byte, 6Eh, is no level)\n"},
+      {with_key({"decrypt", "tiny.~00"}),
+       "krypsafe: tiny.~00: not an encrypted file (10 bytes, shorter than a header of 128)\n"},
+      {with_key({"check", "level2.~00"}),
+       "krypsafe: level2.~00: not the same key as used to encrypt the file, or not an encrypted file\n"},
       {with_key({"encrypt", "-l", "3", "empty"}), "krypsafe: empty: zero length!  Invalid!\n"},
       {with_key({"decrypt", "missing.~00"}), "krypsafe: missing.~00: no such file\n"},
       {with_key({"encrypt", "-l", "3", "folder"}), "krypsafe: folder: a directory: give -r to take the files below it\n"},
@@ -614,6 +660,62 @@ TEST_F(KrypsafeTool, RecursiveRunsSkipLinksAndSpecialFilesAndKeepTheTree) {
   EXPECT_EQ(q.err, "");
   EXPECT_TRUE(exists("docs/sub/X.~00"));
   EXPECT_TRUE(exists("docs/TOP.~00"));
+}
+
+// A tree's round trip through -r and -o keeps every directory, the empty
+// ones too, and each file's name, bytes, permissions and date.  At krf's
+// levels an empty file below a directory is passed over with a line that
+// says why (a note: status 0); the age level takes it.
+TEST_F(KrypsafeTool, RecursiveRoundTripsKeepEmptyDirectoriesAndPassOverEmptyFilesAtKrfLevels) {
+  put("tree/a/empty.txt", "");
+  put("tree/a/b/data.bin", random_text(3000, 7));
+  ::chmod(path("tree/a/b/data.bin").c_str(), 0640);
+  set_mtime("tree/a/b/data.bin", sample_time());
+  ASSERT_EQ(::mkdir(path("tree/hollow").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(path("tree/hollow/deeper").c_str(), 0755), 0);
+  const std::string note =
+      "tree/a/empty.txt: an empty file: passed over (krf's levels cannot keep it; the age level, the default, can)\n";
+  struct Case {
+    std::vector<std::string> encrypt;
+    std::set<std::string> vault;  // below vault/tree
+    bool note;
+  } cases[] = {
+      {{"encrypt", "-l", "3", "-r", "-o", "vault", "tree"},
+       {"a/", "a/b/", "a/b/DATA.~00", "hollow/", "hollow/deeper/"},
+       true},
+      {{"encrypt", "-l", "0", "-r", "-o", "vault", "tree/"},
+       {"a/", "a/b/", "a/b/DATA.~00", "hollow/", "hollow/deeper/"},
+       true},
+      {{"encrypt", "--work-factor", "1", "-r", "-o", "vault", "tree"},
+       {"a/", "a/empty.txt.age", "a/b/", "a/b/data.bin.age", "hollow/", "hollow/deeper/"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encrypt[2]);
+    fs::remove_all(path("vault"));
+    fs::remove_all(path("back"));
+    const Outcome e = keyed(c.encrypt);
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(tree("vault/tree"), c.vault);
+    if (c.note) EXPECT_THAT(e.err, HasSubstr(note));
+    else EXPECT_THAT(e.err, Not(HasSubstr("empty file")));
+    EXPECT_THAT(e.err, Not(HasSubstr("krypsafe:")));
+
+    const Outcome d = keyed({"decrypt", "-r", "-o", "back", "vault/tree"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    std::set<std::string> expected{"a/", "a/b/", "a/b/data.bin", "hollow/", "hollow/deeper/"};
+    if (!c.note) expected.insert("a/empty.txt");
+    EXPECT_EQ(tree("back/tree"), expected);
+    EXPECT_TRUE(get("back/tree/a/b/data.bin") == get("tree/a/b/data.bin"));
+    if (c.note) {  // krf's header keeps them; age's format keeps neither
+      EXPECT_EQ(mode("back/tree/a/b/data.bin"), 0640u);
+      EXPECT_EQ(mtime("back/tree/a/b/data.bin"), sample_time());
+    }
+  }
+  // Named on the command line, an empty file still fails.
+  const Outcome named = keyed({"encrypt", "-l", "3", "tree/a/empty.txt"});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_THAT(named.err, StartsWith("krypsafe: tree/a/empty.txt: "));
 }
 
 // ------------------------------------------------------------------ keys
