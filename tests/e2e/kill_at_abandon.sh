@@ -42,7 +42,7 @@ wait_for "OK to abandon encryption/decryption"
 pid=$(krf_pid)
 [ -n "$pid" ] || fail "no krf process under the pane's shell"
 kill -TERM "$pid"
-wait_for "krf-status="
+wait_for_re 'krf-status=[0-9]'
 # Ended by the signal, as an unhandled SIGTERM would end it.
 shows "krf-status=143" || fail "krf did not end by SIGTERM"
 kill -0 "$pid" 2>/dev/null && fail "krf is still running after SIGTERM"

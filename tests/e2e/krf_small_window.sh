@@ -44,7 +44,7 @@ for leave in q Escape; do
   fi
 
   send_key "$leave"
-  wait_for "krf-status="
+  wait_for_re 'krf-status=[0-9]'
   shows "krf-status=0" || fail "$leave: krf ended with $(screen_text | grep -o 'krf-status=[0-9]*')"
   poll test -s "$tmp/after" || fail "the shell did not go on"
   cmp -s "$tmp/before" "$tmp/after" || fail "$leave: stty settings not restored"

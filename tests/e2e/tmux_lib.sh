@@ -32,6 +32,10 @@ poll() {
 shows() { screen_text | grep -qF -- "$1"; }
 # Waits until the pane shows a fixed string.
 wait_for() { poll shows "$1" || fail "the pane never showed '$1' (waited ${E2E_WAIT_SECONDS} s)"; }
+# Waits until the pane shows a line matching an extended regular expression
+# (the shell's "krf-status=143", say, not the command line that prints it).
+shows_re() { screen_text | grep -qE -- "$1"; }
+wait_for_re() { poll shows_re "$1" || fail "the pane never matched '$1' (waited ${E2E_WAIT_SECONDS} s)"; }
 # Waits until a fixed string has gone from the pane.
 hidden() { ! shows "$1"; }
 wait_gone() { poll hidden "$1" || fail "the pane still shows '$1' (waited ${E2E_WAIT_SECONDS} s)"; }
