@@ -14,6 +14,7 @@
 #include "common/config_image.hpp"
 #include "common/dos_time.hpp"
 #include "common/file_io.hpp"
+#include "common/posix_file.hpp"
 #include "common/shown_text.hpp"
 #include "filerun/age_job.hpp"
 #include "filerun/file_job.hpp"
@@ -38,11 +39,10 @@ int configured_wipe_passes() {
   constexpr int kDefault = 3;
   const std::string name = existing_name(".", "KRF.CNF");
   if (name.empty()) return kDefault;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return kDefault;
+  RegularFile f;
+  if (open_regular_file(name, O_RDONLY, f) != OpenRegular::ok) return kDefault;
   ConfigRecord r;
-  const ConfigRead read = read_config_file(fd, r);
-  ::close(fd);
+  const ConfigRead read = read_config_file(f.fd.get(), r);
   if (read != ConfigRead::ok || r.wipe_passes == 0 || r.wipe_passes > 99) return kDefault;
   return r.wipe_passes;
 }
@@ -330,11 +330,16 @@ Need key_need(const WorkItem& item, const RunContext& c) {
   // fails on its own.
   if (have_ids) return Need::none;
   if (item.kind == WorkItem::Kind::standard_input) return Need::passphrase;
-  const int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return Need::krf_key;
+  // What is not a regular file is the run's to refuse: no key is asked for.
+  RegularFile f;
+  switch (open_regular_file(item.path, O_RDONLY, f)) {
+    case OpenRegular::ok: break;
+    case OpenRegular::failed: return Need::krf_key;
+    case OpenRegular::not_regular:
+    case OpenRegular::not_chosen: return Need::none;
+  }
   std::vector<uint8_t> head(age::kMaxHeaderSize < 65536 ? age::kMaxHeaderSize : 65536);
-  const int64_t got = read_full(fd, head.data(), head.size());
-  ::close(fd);
+  const int64_t got = read_full(f.fd.get(), head.data(), head.size());
   if (got <= 0) return Need::none;
   head.resize(size_t(got));
   if (!starts_like_age(head.data(), head.size())) return Need::krf_key;

@@ -21,6 +21,7 @@
 #include "common/file_io.hpp"
 #include "common/ending_signals.hpp"
 #include "common/pending_file.hpp"
+#include "common/posix_file.hpp"
 #include "common/secret_memory.hpp"
 #include "common/secure_clear.hpp"
 #include "common/shown_text.hpp"
@@ -40,30 +41,29 @@ int nothing_done(const std::string& text) {
   return 2;
 }
 
-bool parent_is_directory(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const size_t slash = path.rfind('/');
-  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+bool parent_is_directory(const std::string& path) {
   struct stat st;
-  return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(host_parent(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A whole small file (a key file) read into secret pages; false with error.
 bool read_secret_file(const std::string& path, std::vector<char, SecretAllocator<char>>& out, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = shown(path) + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
-    if (fd >= 0) ::close(fd);
-    return false;
+  RegularFile f;
+  switch (open_regular_file(path, O_RDONLY, f)) {
+    case OpenRegular::ok: break;
+    case OpenRegular::failed:
+      error = shown(path) + ": " + std::strerror(f.err);
+      return false;
+    case OpenRegular::not_regular:
+    case OpenRegular::not_chosen:
+      error = shown(path) + ": not a regular file";
+      return false;
   }
   constexpr size_t kMost = 1 << 20;
   out.resize(kMost);
-  const int64_t got = read_full(fd, out.data(), kMost);
-  const int e = errno;
-  ::close(fd);
+  const int64_t got = read_full(f.fd.get(), out.data(), kMost);
   if (got < 0) {
-    error = shown(path) + ": " + std::strerror(e);
+    error = shown(path) + ": " + std::strerror(errno);
     return false;
   }
   out.resize(size_t(got));

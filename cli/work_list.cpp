@@ -20,15 +20,8 @@ std::string trimmed(std::string p) {
 }
 
 void split(const std::string& path, std::string& dir, std::string& name) {
-  const std::string p = trimmed(path);
-  const size_t slash = p.rfind('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-    name = p;
-  } else {
-    dir = slash == 0 ? "/" : p.substr(0, slash);
-    name = p.substr(slash + 1);
-  }
+  dir = host_parent(path);
+  name = host_base_name(path);
 }
 
 const char kEmptyPassedOver[] =

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/posix_file.hpp"
 #include "common/secret_memory.hpp"
 
 extern char** environ;
@@ -89,8 +90,7 @@ std::string user_shell_path() {
 
 int run_foreground_child(const std::string& path, const std::string& host_dir) {
   // argv[0]: the program's file name, as a shell started by hand gets it.
-  const size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name = host_base_name(path);
   if (name.empty()) name = path;
   std::vector<char> arg0(name.begin(), name.end());
   arg0.push_back('\0');

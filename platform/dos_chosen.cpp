@@ -24,10 +24,7 @@ bool still_there(const ChosenFile& f, struct stat& st) {
 
 }  // namespace
 
-std::string ChosenFile::host_name() const {
-  const size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-}
+std::string ChosenFile::host_name() const { return host_base_name(host_path); }
 
 DosErr dos_choose(std::string_view dos_path, ChosenFile& out) {
   out = ChosenFile{};

@@ -494,12 +494,6 @@ bool check_names(Out& o, const char* s, const char* t) {
   return true;
 }
 
-std::string base_name_of(const char* path) {
-  std::string p(path);
-  size_t slash = p.rfind('/');
-  return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
 // The names checked and the source open and not empty; otherwise the
 // message has been said.
 bool open_named_source(Out& o, const char* s, const char* t, Source& src) {
@@ -541,7 +535,7 @@ int encode(Out& o, const char* s, const char* t, const char* stored_name) {
   Output dst(block_lines * kLineBytes);
   if (!create_output(o, dst, t)) return 0;
   ArmourHeader h;
-  h.name = header_name_for(stored_name ? std::string(stored_name) : is_stream(s) ? "STDIN" : base_name_of(s));
+  h.name = header_name_for(stored_name ? std::string(stored_name) : is_stream(s) ? "STDIN" : krf::host_base_name(s));
   h.stamp = dos_stamp_from_time(src.mtime);
   h.length = src.size;
   say(o, "\n\n Source: %s (%llu bytes)", shown_source(s).c_str(), ull(src.size));

@@ -20,7 +20,7 @@ declare -A allowed=(
   [config]="common cipher platform ui help"
   [engine]="common cipher platform filerun ui config"
   [macros]="platform ui"
-  [files]="platform filerun ui config engine"
+  [files]="common platform filerun ui config engine"
   [stats]="platform ui config"
   [shell]="common platform ui help config engine macros files stats"
 )
