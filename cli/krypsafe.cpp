@@ -165,7 +165,7 @@ int keygen_main(const CliOptions& o) {
                          : nothing_done(shown(o.keygen_out) + ": " + std::strerror(e));
     }
     f.mode = 0600;
-    int e = write_full(f.fd, text.data(), text.size()) ? 0 : errno;
+    int e = write_full(f.fd.get(), text.data(), text.size()) ? 0 : errno;
     if (!e) e = pending_commit(f);
     if (e) {
       secure_clear(text.data(), text.size());

@@ -381,7 +381,7 @@ class AgeJob {
     return false;
   }
   int source_fd() const { return rq_.source_fd >= 0 ? rq_.source_fd : src_.get(); }
-  int output_fd() const { return rq_.check_only ? -1 : rq_.out_fd >= 0 ? rq_.out_fd : out_.fd; }
+  int output_fd() const { return rq_.check_only ? -1 : rq_.out_fd >= 0 ? rq_.out_fd : out_.fd.get(); }
 
   bool open_source() {
     plan_.source_path = rq_.source_path;

@@ -12,12 +12,13 @@
 #include <string_view>
 
 #include "common/dos_time.hpp"
+#include "common/posix_file.hpp"
 #include "platform/dos_error.hpp"
 
 namespace krf {
 
 struct DosFile {
-  int fd = -1;              // host descriptor, -1 when closed
+  Fd fd;                    // the host descriptor
   bool stamp_set = false;   // a stamp set by handle is put back as the file closes
   DosStamp stamp;
 
@@ -29,7 +30,7 @@ struct DosFile {
   DosFile& operator=(DosFile&& other) noexcept;
   ~DosFile();  // closes, ignoring errors; call dos_close to see them
 
-  bool is_open() const { return fd >= 0; }
+  bool is_open() const { return fd.open(); }
 };
 
 // Open an existing file for binary reading ("rb").

@@ -272,11 +272,11 @@ class Output {
     return ok_;
   }
   bool ok() const { return ok_; }
-  int fd() const { return streams() ? stream_ : file_.fd; }
+  int fd() const { return streams() ? stream_ : file_.fd.get(); }
   uint64_t size() const {
     if (streams()) return written_;
     struct stat st {};
-    return ::fstat(file_.fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return ::fstat(file_.fd.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   }
 
   enum class Publish { done, exists, failed };
@@ -332,7 +332,7 @@ class Output {
 #ifdef SYNC_FILE_RANGE_WRITE
     // Start the block on its way to the disk now, so that the flush before
     // the name is given waits for little more than the last blocks.
-    ::sync_file_range(file_.fd, static_cast<off_t>(written_), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(file_.fd.get(), static_cast<off_t>(written_), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
 #endif
     written_ += n;
   }
