@@ -139,7 +139,7 @@ bool spool_standard_input(Source& s) {
   if (dir == nullptr || *dir == '\0') dir = "/tmp";
   int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
-    std::string name = std::string(dir) + "/.postwrap-XXXXXX";
+    std::string name = krf::host_join(dir, ".postwrap-XXXXXX");
     fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd >= 0) ::unlink(name.c_str());
   }
