@@ -344,8 +344,7 @@ class ScreenFace : public JobFace {
     // An edited path: its directory and name, looked at again.  One that
     // cannot be made gives up on the output.
     std::string dir, name;
-    if (!output_place(dest_, dir, name) || (!dos_valid_name(name) && existing_name(dir, name).empty()))
-      return OverwriteReply::stop;
+    if (!output_place(dest_, dir, name)) return OverwriteReply::stop;
     out.dir = dir;
     out.name = name;
     return OverwriteReply::renamed;
@@ -514,7 +513,8 @@ class ScreenFace : public JobFace {
 }  // namespace
 
 bool output_place(const char* dos_path, std::string& host_dir, std::string& name) {
-  return dos_resolve_parent(dos_path, host_dir, name) == DosErr::ok && !name.empty();
+  return dos_resolve_parent(dos_path, host_dir, name) == DosErr::ok && !name.empty() &&
+         (dos_valid_name(name) || !existing_name(host_dir, name).empty());
 }
 
 struct RunWindow::Impl {

@@ -230,7 +230,7 @@ TEST_F(WipeTest, SharedOrChangedDataIsNeverOverwritten) {
   ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
   put("report.doc", pattern(5000, 2));  // rewritten since
   screen.forget();
-  EXPECT_EQ(wipe_run_source(), 0);
+  EXPECT_EQ(wipe_run_source(ran), 0);
   EXPECT_TRUE(window_shows(" The file changed after it was read: it is left as it is."));
   EXPECT_EQ(slurp("report.doc"), pattern(5000, 2));
 
@@ -238,7 +238,7 @@ TEST_F(WipeTest, SharedOrChangedDataIsNeverOverwritten) {
   ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~01"), 1);
   ASSERT_EQ(::link(host("report.doc").c_str(), outside.c_str()), 0);
   screen.forget();
-  EXPECT_EQ(wipe_run_source(), 0);
+  EXPECT_EQ(wipe_run_source(ran), 0);
   EXPECT_TRUE(window_shows(" This file's data is also under another name (a hard link)."));
   EXPECT_EQ(slurp("report.doc"), pattern(5000, 2));
   std::filesystem::remove(outside);
@@ -247,7 +247,7 @@ TEST_F(WipeTest, SharedOrChangedDataIsNeverOverwritten) {
   // Unshared and unchanged: wiped.
   ASSERT_EQ(dos_choose("C:\\REPORT.DOC", operation_state.encrypt_source), DosErr::ok);
   ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~02"), 1);
-  EXPECT_EQ(wipe_run_source(), 1);
+  EXPECT_EQ(wipe_run_source(ran), 1);
   EXPECT_FALSE(std::filesystem::exists(host("report.doc")));
 }
 
