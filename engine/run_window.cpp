@@ -110,13 +110,15 @@ struct Spot {
 
 Spot here(const Window& w) { return {w.cursor_row, w.cursor_column}; }
 
-// The progress part of the window: three numbers and the bar, shown as of the
-// last chunk handled.
+// The progress lines of the window: three numbers and the bar, shown as of
+// the last chunk handled.  The window calls a chunk a block ("File blocks",
+// "On block", "Block size"): those are its words on the screen; here a
+// chunk is a chunk.
 struct Progress {
   Window* w = nullptr;
   uint64_t length = 0;  // what `done` counts up to
   int64_t estimate = 0;
-  Spot time_spot, block_spot, size_spot, bar_spot;
+  Spot time_spot, chunk_spot, size_spot, bar_spot;
   int bar_shown = 0;
   uint64_t done_before = 0;  // done before the chunk last handled
   uint64_t done = 0;
@@ -125,43 +127,43 @@ struct Progress {
   // The format's chunks: krf's 2048 bytes, or age's 64 KiB (as counted in
   // the length: plaintext, or sealed with its tag); the size shown is at
   // most a whole chunk of plaintext, in size_width places.
-  uint64_t block_bytes = kChunkSize;
+  uint64_t chunk_size = kChunkSize;
   size_t size_cap = kChunkSize;
   int size_width = kSizeWidth;
 
   void age_chunks(bool sealed) {
-    block_bytes = sealed ? age::kSealedChunkSize : age::kPlainChunkSize;
+    chunk_size = sealed ? age::kSealedChunkSize : age::kPlainChunkSize;
     size_cap = age::kPlainChunkSize;
     size_width = kAgeSizeWidth;
   }
 
   void layout(const char* source, const char* dest) {
-    const uint64_t blocks = (length + block_bytes - 1) / block_bytes;
-    // The widest block number shown: a length that is a whole number of
-    // chunks ends with an empty record, one more than `blocks` counts.
-    const uint64_t last_block = length / block_bytes + 1;
+    const uint64_t chunks = (length + chunk_size - 1) / chunk_size;
+    // The widest chunk number shown: a length that is a whole number of
+    // chunks ends with an empty record, one more than `chunks` counts.
+    const uint64_t last_chunk = length / chunk_size + 1;
     screen_printf("\n Source: %s", source);
     screen_printf("\n Destination: %s", dest);
-    screen_printf("\n File blocks: %" PRIu64 "  (%" PRIu64 " bytes)", blocks, length);
-    const Spot blocks_end = here(*w);
+    screen_printf("\n File blocks: %" PRIu64 "  (%" PRIu64 " bytes)", chunks, length);
+    const Spot chunks_end = here(*w);
     screen_write("\n On block: ");
-    block_spot = here(*w);
-    // Room for the block number: five places, so that up to four digits
-    // leave a blank before "Block size"; a file of more blocks gets the room
+    chunk_spot = here(*w);
+    // Room for the chunk number: five places, so that up to four digits
+    // leave a blank before "Block size"; a file of more chunks gets the room
     // of its widest number and the blank after it.
-    screen_write(std::string(size_t(std::max(5, decimal_digits(last_block) + 1)), ' '));
+    screen_write(std::string(size_t(std::max(5, decimal_digits(last_chunk) + 1)), ' '));
     screen_write("Block size: ");
     size_spot = here(*w);
     // The times stand at column 38, further right only where they would
     // otherwise meet the byte count or the widest chunk size: one blank
     // before them at least.
-    const int column = std::max({38, blocks_end.column + 1, size_spot.column + size_width + 1});
-    window_set_cursor(*w, blocks_end.row, column);
+    const int column = std::max({38, chunks_end.column + 1, size_spot.column + size_width + 1});
+    window_set_cursor(*w, chunks_end.row, column);
     screen_printf("Estimated time: %" PRId64 " seconds", estimate);
-    window_set_cursor(*w, block_spot.row, column);
+    window_set_cursor(*w, chunk_spot.row, column);
     screen_write("Time left: ");
     time_spot = here(*w);
-    window_set_cursor(*w, block_spot.row, block_spot.column);
+    window_set_cursor(*w, chunk_spot.row, chunk_spot.column);
     screen_printf("\n\n %cDone ", '%');
     bar_spot = here(*w);
     screen_write(std::string(kBarWidth, '\xB0'));
@@ -175,7 +177,7 @@ struct Progress {
     const int64_t passed = length ? int64_t(double(before) / double(length) * double(estimate)) : 0;
     at(time_spot);
     screen_printf("%" PRId64 " seconds    ", estimate - passed);
-    at(block_spot);
+    at(chunk_spot);
     screen_printf("%" PRIu64, chunk_number);
     at(size_spot);
     screen_printf("%-*zu", size_width, std::min(chunk_bytes, size_cap));
@@ -297,9 +299,9 @@ class ScreenFace : public JobFace {
     progress_.layout(source_, dest_);
   }
 
-  // The numbers change with every part of the file (128 KiB), far faster
+  // The numbers change with every block of the file (128 KiB), far faster
   // than anyone reads or a terminal shows them: the window is drawn again
-  // when a frame's time has passed, and with the last part.
+  // when a frame's time has passed, and with the last block.
   void progress(const JobProgress& p) override {
     take(p);
     if (!engine_tuning.show_progress) return;
@@ -317,7 +319,7 @@ class ScreenFace : public JobFace {
     if (!key_seen_) return false;
     key_seen_ = false;
     key_input_flush();
-    if (engine_tuning.show_progress) progress_.show();  // as of the part last written
+    if (engine_tuning.show_progress) progress_.show();  // as of the block last written
     return ask_yes(kAbandonBox);
   }
 

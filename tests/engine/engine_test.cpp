@@ -115,10 +115,10 @@ TEST_F(EngineTest, EncryptsAndDecryptsAtEveryLevelAcrossChunkAndBlockEdges) {
 }
 
 // The window is drawn at most about fifty times a second; the clock here
-// stands still, so only the first part and the last are drawn.  The last
+// stands still, so only the first block and the last are drawn.  The last
 // frame holds the last chunk's numbers, both ways.
-TEST_F(EngineTest, TheLastPartIsOnShowWhenARunOfManyPartsEnds) {
-  put("REPORT.DOC", pattern(400000));  // 196 chunks, the last of 640 bytes: four parts
+TEST_F(EngineTest, TheLastBlockIsOnShowWhenARunOfManyBlocksEnds) {
+  put("REPORT.DOC", pattern(400000));  // 196 chunks, the last of 640 bytes: four blocks
   std::string full;
   for (int i = 0; i < 50; ++i) full += "█";
   ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);

@@ -42,15 +42,15 @@ struct ScriptFace : JobFace {
   std::vector<int> errors;  // the errno each failure came with
   std::function<void(const JobProgress&)> on_progress;  // e.g. changes the source mid-run
   std::function<void(JobOutput&)> rename;                // for a renamed reply
-  int abandon_after = -1;                                // parts before answering yes
-  int parts = 0;
+  int abandon_after = -1;                                // blocks before answering yes
+  int blocks = 0;
   JobPlan plan;
 
   void body_begins(const JobPlan& p) override { plan = p; }
   void progress(const JobProgress& p) override {
     if (on_progress) on_progress(p);
   }
-  bool abandon() override { return abandon_after >= 0 && ++parts > abandon_after; }
+  bool abandon() override { return abandon_after >= 0 && ++blocks > abandon_after; }
   bool go_on(Damage what, const JobProgress&) override {
     asked.push_back(what);
     if (go_on_answers.empty()) return false;
@@ -196,7 +196,7 @@ TEST_F(FileJobTest, RoundTripKeepsRealNamePermissionsAndDate) {
 
 // The check the run keeps, summed piece by piece on two threads, is the
 // check of the plain bytes in order, for lengths at every kind of edge: a
-// piece, a part of only the empty final record, a block, the ring of blocks
+// piece, a block of only the empty final record, a block, the ring of blocks
 // going round.  A file is read at offsets by both threads at once, a
 // descriptor in order: both give the same records and the same check, both
 // ways.
@@ -288,12 +288,12 @@ TEST_F(FileJobTest, AReadErrorFailsTheRunWithItsError) {
 }
 
 // The face hears of the records in their order, as if they went one chunk at
-// a time, however far ahead the blocks are made: the progress after each part
+// a time, however far ahead the blocks are made: the progress after each block
 // with the output written up to it; a damaged chunk asked about with
 // everything ahead of it written and nothing of it or after it; the abandon
-// check after each part.
+// check after each block.
 TEST_F(FileJobTest, TheFaceHearsOfTheRecordsInTheirOrder) {
-  constexpr size_t kChunks = 40 * 64 + 5;  // 40 parts and a short one, past the ring more than once
+  constexpr size_t kChunks = 40 * 64 + 5;  // 40 blocks and a short one, past the ring more than once
   const std::string data = pattern(kChunks * kChunkSize - 1000, 3);
   put("SRC", data);
   ScriptFace setup;
@@ -333,10 +333,10 @@ TEST_F(FileJobTest, TheFaceHearsOfTheRecordsInTheirOrder) {
   EXPECT_EQ(r.damaged, damaged.size());
 
   std::vector<std::string> expected;
-  const uint64_t parts = (kChunks + 63) / 64;
-  for (uint64_t part = 0; part < parts; ++part) {
-    const uint64_t end = std::min<uint64_t>((part + 1) * 64, kChunks);
-    for (uint64_t c = part * 64 + 1; c <= end; ++c)
+  const uint64_t blocks = (kChunks + 63) / 64;
+  for (uint64_t block = 0; block < blocks; ++block) {
+    const uint64_t end = std::min<uint64_t>((block + 1) * 64, kChunks);
+    for (uint64_t c = block * 64 + 1; c <= end; ++c)
       if (damaged.count(c)) expected.push_back("damage " + std::to_string(c) + " written " + std::to_string((c - 1) * kChunkSize));
     const uint64_t written = std::min<uint64_t>(end * kChunkSize, data.size());
     expected.push_back("progress " + std::to_string(end) + " written " + std::to_string(written));
