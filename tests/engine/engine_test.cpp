@@ -68,45 +68,31 @@ time_t mtime(const std::string& host_path) {
   return st.st_mtime;
 }
 
-TEST_F(EngineTest, EncryptsAndDecryptsAtEveryLevelAcrossChunkAndBlockEdges) {
-  struct Case {
-    uint8_t level;
-    size_t size;
-  };
-  const size_t block = 64 * kChunkSize;  // the engine's read block
-  const size_t ring = 8 * block;         // the blocks made ahead of the one written
-  const Case cases[] = {{kLevelProp, 1},
-                        {kLevelDes, 2048},
-                        {kLevelPropPlus, 2049},
-                        {kLevelDesCbc, 5000},
-                        {kLevelProp, block},
-                        {kLevelDes, block + 3000},
-                        {kLevelDesCbc, 2 * block + 2048},
-                        {kLevelPropPlus, ring},
-                        {kLevelProp, 2 * ring},
-                        {kLevelDes, 2 * ring + 3000},
-                        {kLevelDesCbc, 4 * ring + 2048}};
+// The form's level reaches the run, and the run's level the operation state:
+// a round trip at every level.  The file run's own tests walk the chunk,
+// block and ring edges.
+TEST_F(EngineTest, EncryptsAndDecryptsAtEveryLevel) {
   const time_t stamp = 1700000000;  // an even second: DOS keeps two-second steps
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "level " << int(c.level) << ", " << c.size << " bytes");
-    const std::string data = pattern(c.size, unsigned(c.size));
+  for (uint8_t level : {kLevelProp, kLevelDes, kLevelPropPlus, kLevelDesCbc}) {
+    SCOPED_TRACE(testing::Message() << "level " << int(level));
+    const std::string data = pattern(5000, level);
     put("REPORT.DOC", data);
     set_mtime(host("REPORT.DOC"), stamp);
 
-    ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00", c.level), 1);
-    EXPECT_EQ(operation_state.decipher_level, c.level);
-    EXPECT_EQ(std::filesystem::file_size(host("REPORT.~00")), encrypted_file_size(c.size));
+    ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00", level), 1);
+    EXPECT_EQ(operation_state.decipher_level, level);
+    EXPECT_EQ(std::filesystem::file_size(host("REPORT.~00")), encrypted_file_size(data.size()));
     const CodecRead back = codec_read(host("REPORT.~00"), operation_state.key);
     EXPECT_EQ(back.status, StreamStatus::ok);
     EXPECT_TRUE(back.report.damaged_chunks.empty());
     EXPECT_STREQ(back.report.source_name, "REPORT.DOC");
-    EXPECT_EQ(back.report.level, c.level);
+    EXPECT_EQ(back.report.level, level);
     EXPECT_TRUE(back.plain == data);
 
     std::filesystem::remove(host("REPORT.DOC"));
     operation_state.decipher_level = kLevelProp;
     ASSERT_EQ(decrypt("REPORT.~00"), 1);
-    EXPECT_EQ(operation_state.decipher_level, c.level);
+    EXPECT_EQ(operation_state.decipher_level, level);
     EXPECT_TRUE(slurp("REPORT.DOC") == data);
     EXPECT_EQ(mtime(host("REPORT.DOC")), stamp);
     EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00"}));
@@ -300,6 +286,9 @@ TEST_F(EngineTest, WrongKeyOrNoEncryptedFileIsRefusedBeforeAnyFileExists) {
   }
 }
 
+// The encrypt form's default name, in a DOS directory: the name found, or
+// 0 with the last name tried.  The rule itself (.~00 to .~ZZ, any case
+// taken) is the file run's, tested beside it.
 TEST_F(EngineTest, UniqueNames) {
   std::vector<std::string> digits, all;
   for (int i = 0; i < 100; ++i) {
@@ -318,12 +307,9 @@ TEST_F(EngineTest, UniqueNames) {
   } cases[] = {
       {"REPORT.DOC", {}, 1, "REPORT.~00"},
       {"REPORT.DOC", {"REPORT.~00"}, 1, "REPORT.~01"},
-      {"REPORT.TXT", {"report.~00", "REPORT.~02"}, 1, "REPORT.~01"},
-      {"REPORT", digits, 1, "REPORT.~AA"},
       {"REPORT.DOC", all, 0, "REPORT.~ZZ"},
       {".PROFILE", {}, 0, ""},
       {"", {}, 0, ""},
-      {"LONGFILENAME", {}, 1, "LONGFILE.~00"},
   };
   for (const auto& c : cases) {
     for (const auto& n : c.present) put(n, "x");

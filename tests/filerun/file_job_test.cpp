@@ -194,6 +194,66 @@ TEST_F(FileJobTest, RoundTripKeepsRealNamePermissionsAndDate) {
   EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
+// Every level, for lengths at the edges of a chunk, a block and the ring of
+// blocks made ahead of the one written: the output has the length the format
+// gives, the reader of the original layout reads it back whole under its
+// 8.3 name and level, and decrypting gives the bytes and the date back.
+TEST_F(FileJobTest, EveryLevelAcrossChunkBlockAndRingEdges) {
+  struct Case {
+    uint8_t level;
+    size_t size;
+  };
+  const size_t block = 64 * kChunkSize;  // the run's read block
+  const size_t ring = 8 * block;         // the blocks made ahead of the one written
+  const Case cases[] = {{kLevelProp, 1},
+                        {kLevelDes, 2048},
+                        {kLevelPropPlus, 2049},
+                        {kLevelDesCbc, 5000},
+                        {kLevelProp, block},
+                        {kLevelDes, block + 3000},
+                        {kLevelDesCbc, 2 * block + 2048},
+                        {kLevelPropPlus, ring},
+                        {kLevelProp, 2 * ring},
+                        {kLevelDes, 2 * ring + 3000},
+                        {kLevelDesCbc, 4 * ring + 2048}};
+  const time_t stamp = 1700000000;  // an even second: DOS keeps two-second steps
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << int(c.level) << ", " << c.size << " bytes");
+    const std::string data = pattern(c.size, unsigned(c.size));
+    put("REPORT.DOC", data);
+    ASSERT_TRUE(tmp.set_mtime("REPORT.DOC", stamp));
+
+    ScriptFace face;
+    const JobResult made = encrypt("REPORT.DOC", "REPORT.DOC", "REPORT.~00", face, c.level);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ(made.level, c.level);
+    EXPECT_EQ(fs::file_size(path("REPORT.~00")), encrypted_file_size(c.size));
+    {
+      const int in = ::open(path("REPORT.~00").c_str(), O_RDONLY);
+      const int out = ::open(path("plain.layout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      DecryptReport report;
+      EXPECT_EQ(decrypt_stream(in, out, kKey, DecryptPolicy{}, report), StreamStatus::ok);
+      ::close(in);
+      ::close(out);
+      EXPECT_TRUE(report.damaged_chunks.empty());
+      EXPECT_STREQ(report.source_name, "REPORT.DOC");
+      EXPECT_EQ(report.level, c.level);
+      EXPECT_TRUE(slurp("plain.layout") == data);
+      fs::remove(path("plain.layout"));
+    }
+
+    fs::remove(path("REPORT.DOC"));
+    ScriptFace back;
+    const JobResult r = decrypt("REPORT.~00", back, "");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.level, c.level);
+    EXPECT_TRUE(slurp("REPORT.DOC") == data);
+    EXPECT_EQ(tmp.mtime("REPORT.DOC"), stamp);
+    EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00", "out"}));
+    fs::remove(path("REPORT.~00"));
+  }
+}
+
 // The check the run keeps, summed piece by piece on two threads, is the
 // check of the plain bytes in order, for lengths at every kind of edge: a
 // piece, a block of only the empty final record, a block, the ring of blocks
