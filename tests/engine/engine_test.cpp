@@ -18,6 +18,7 @@
 #include "cipher/file_format.hpp"
 #include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
+#include "tests/support/encrypted_names.hpp"
 #include "tests/support/legacy_stream.hpp"
 
 namespace krf {
@@ -290,15 +291,7 @@ TEST_F(EngineTest, WrongKeyOrNoEncryptedFileIsRefusedBeforeAnyFileExists) {
 // 0 with the last name tried.  The rule itself (.~00 to .~ZZ, any case
 // taken) is the file run's, tested beside it.
 TEST_F(EngineTest, UniqueNames) {
-  std::vector<std::string> digits, all;
-  for (int i = 0; i < 100; ++i) {
-    char n[16];
-    std::snprintf(n, sizeof n, "REPORT.~%02d", i);
-    digits.push_back(n);
-  }
-  all = digits;
-  for (char a = 'A'; a <= 'Z'; ++a)
-    for (char b = 'A'; b <= 'Z'; ++b) all.push_back(std::string("REPORT.~") + a + b);
+  const std::vector<std::string> all = test::encrypted_names("REPORT");
   const struct {
     const char* source;
     std::vector<std::string> present;

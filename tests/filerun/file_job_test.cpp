@@ -113,6 +113,24 @@ class FileJobTest : public ::testing::Test {
     return run_file(rq, face);
   }
 
+  // What the reader of the original layout makes of an encrypted file.
+  struct LayoutRead {
+    StreamStatus status = StreamStatus::ok;
+    DecryptReport report;
+    std::string plain;
+  };
+  LayoutRead layout_read(const std::string& name) const {
+    LayoutRead r;
+    const int in = ::open(path(name).c_str(), O_RDONLY);
+    const int out = ::open(path("plain.layout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    r.status = decrypt_stream(in, out, kKey, DecryptPolicy{}, r.report);
+    ::close(in);
+    ::close(out);
+    r.plain = slurp("plain.layout");
+    fs::remove(path("plain.layout"));
+    return r;
+  }
+
   // The deciphered header of an encrypted file.
   EncryptedFileHeader header_of(const std::string& name) const {
     const std::string f = slurp(name);
@@ -228,19 +246,12 @@ TEST_F(FileJobTest, EveryLevelAcrossChunkBlockAndRingEdges) {
     ASSERT_TRUE(made.ok());
     EXPECT_EQ(made.level, c.level);
     EXPECT_EQ(fs::file_size(path("REPORT.~00")), encrypted_file_size(c.size));
-    {
-      const int in = ::open(path("REPORT.~00").c_str(), O_RDONLY);
-      const int out = ::open(path("plain.layout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      DecryptReport report;
-      EXPECT_EQ(decrypt_stream(in, out, kKey, DecryptPolicy{}, report), StreamStatus::ok);
-      ::close(in);
-      ::close(out);
-      EXPECT_TRUE(report.damaged_chunks.empty());
-      EXPECT_STREQ(report.source_name, "REPORT.DOC");
-      EXPECT_EQ(report.level, c.level);
-      EXPECT_TRUE(slurp("plain.layout") == data);
-      fs::remove(path("plain.layout"));
-    }
+    const LayoutRead read = layout_read("REPORT.~00");
+    EXPECT_EQ(read.status, StreamStatus::ok);
+    EXPECT_TRUE(read.report.damaged_chunks.empty());
+    EXPECT_STREQ(read.report.source_name, "REPORT.DOC");
+    EXPECT_EQ(read.report.level, c.level);
+    EXPECT_TRUE(read.plain == data);
 
     fs::remove(path("REPORT.DOC"));
     ScriptFace back;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/support/encrypted_names.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace krf {
@@ -15,15 +15,8 @@ namespace {
 // taken in any case counting as taken; none when every one is taken (the
 // last one tried is ZZ) or the source has no base.
 TEST(HostNamesTest, TheNextFreeNameRunsFrom00To99ThenAAToZZ) {
-  std::vector<std::string> digits, all;
-  for (int i = 0; i < 100; ++i) {
-    char n[16];
-    std::snprintf(n, sizeof n, "REPORT.~%02d", i);
-    digits.push_back(n);
-  }
-  all = digits;
-  for (char a = 'A'; a <= 'Z'; ++a)
-    for (char b = 'A'; b <= 'Z'; ++b) all.push_back(std::string("REPORT.~") + a + b);
+  const std::vector<std::string> digits = test::encrypted_names("REPORT", true);
+  const std::vector<std::string> all = test::encrypted_names("REPORT");
   const struct {
     const char* source;
     std::vector<std::string> present;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/io_faults.hpp"
+#include "tests/filerun/wipe_faults.hpp"
 #include "tests/support/random_bytes.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -169,15 +170,7 @@ TEST_F(WipeCoreTest, SharedOrChangedDataIsNeverOpened) {
 // A write or flush that fails comes back as its error; the passes still run
 // to the end, overwriting all they can, and the file keeps its length.
 TEST_F(WipeCoreTest, AFailedWriteOrFlushComesBackAsItsError) {
-  struct Case {
-    IoFault op;
-    int nth;
-    int error;
-    char last_written;  // the byte of the last pattern that reached the file
-  } cases[] = {{IoFault::write, 1, EIO, char(0xF6)},
-               {IoFault::write, 3, ENOSPC, char(0x55)},
-               {IoFault::flush, 2, EIO, char(0xF6)}};
-  for (const Case& c : cases) {
+  for (const test::WipeFault& c : test::kWipeFaults) {
     SCOPED_TRACE(c.nth);
     put("PLAIN.TXT", pattern_text(5000));
     WipeTarget target;

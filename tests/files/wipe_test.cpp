@@ -11,6 +11,7 @@
 #include "common/io_faults.hpp"
 #include "config/config_record.hpp"
 #include "files/wipe_tuning.hpp"
+#include "tests/filerun/wipe_faults.hpp"
 #include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
 
@@ -255,17 +256,9 @@ TEST_F(WipeTest, SharedOrChangedDataIsNeverOverwritten) {
 // (overwriting all they can), and the file is kept at its length so the
 // user sees it is still there.
 TEST_F(WipeTest, FailedWriteOrFlushIsReportedAndTheFileKept) {
-  struct Case {
-    IoFault op;
-    int nth;
-    int error;
-    char last_written;  // the byte of the last pattern that reached the file
-  } cases[] = {{IoFault::write, 1, EIO, char(0xF6)},
-               {IoFault::write, 3, ENOSPC, char(0x55)},
-               {IoFault::flush, 2, EIO, char(0xF6)}};
   operation_state.wipe_passes = 1;
   wipe_tuning.after_pattern = &spy;
-  for (const Case& c : cases) {
+  for (const test::WipeFault& c : test::kWipeFaults) {
     SCOPED_TRACE(c.nth);
     seen().clear();
     screen.forget();
