@@ -34,20 +34,6 @@ DosErr io_error(int err, DosErr fault) {
 
 bool read_only(const struct stat& st) { return (dos_attrib_of(st, false) & kDosAttrReadOnly) != 0; }
 
-// Opens a host path that should be a regular file, without blocking on a
-// FIFO or a device, and checks what was opened.
-DosErr open_regular(const std::string& host, int flags, DosFile& file) {
-  RegularFile opened;
-  switch (open_regular_file(host, flags, opened)) {
-    case OpenRegular::ok: break;
-    case OpenRegular::failed: return dos_error_from_errno(opened.err);
-    case OpenRegular::not_regular:
-    case OpenRegular::not_chosen: return DosErr::access_denied;
-  }
-  file = DosFile(opened.fd.release());
-  return DosErr::ok;
-}
-
 // Resolves a path that must name an existing regular file.
 DosErr existing_file(std::string_view path, std::string& host, struct stat& st) {
   const DosErr e = dos_resolve(path, host);
@@ -58,6 +44,19 @@ DosErr existing_file(std::string_view path, std::string& host, struct stat& st) 
 }
 
 }  // namespace
+
+DosErr dos_open_host_file(const std::string& host_path, int flags, DosFile& file, const HostIdentity& expect,
+                          DosErr refused) {
+  RegularFile opened;
+  switch (open_regular_file(host_path, flags, opened, expect)) {
+    case OpenRegular::ok: break;
+    case OpenRegular::failed: return dos_error_from_errno(opened.err);
+    case OpenRegular::not_regular:
+    case OpenRegular::not_chosen: return refused;
+  }
+  file = DosFile(opened.fd.release());
+  return DosErr::ok;
+}
 
 DosFile::DosFile(DosFile&& other) noexcept
     : fd(std::move(other.fd)), stamp_set(other.stamp_set), stamp(other.stamp) {}
@@ -80,7 +79,7 @@ DosErr dos_open_read(std::string_view path, DosFile& file) {
   std::string host;
   struct stat st;
   if (const DosErr e = existing_file(path, host, st); e != DosErr::ok) return e;
-  return open_regular(host, O_RDONLY, file);
+  return dos_open_host_file(host, O_RDONLY, file);
 }
 
 DosErr dos_open_update(std::string_view path, DosFile& file) {
@@ -88,7 +87,7 @@ DosErr dos_open_update(std::string_view path, DosFile& file) {
   struct stat st;
   if (const DosErr e = existing_file(path, host, st); e != DosErr::ok) return e;
   if (read_only(st)) return DosErr::access_denied;
-  return open_regular(host, O_RDWR, file);
+  return dos_open_host_file(host, O_RDWR, file);
 }
 
 DosErr dos_create(std::string_view path, DosFile& file) {
@@ -103,7 +102,7 @@ DosErr dos_create(std::string_view path, DosFile& file) {
     struct stat st;
     if (is_dir || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || read_only(st))
       return DosErr::access_denied;
-    return open_regular(host, O_WRONLY | O_TRUNC, file);
+    return dos_open_host_file(host, O_WRONLY | O_TRUNC, file);
   }
   if (found != DosErr::file_not_found) return found;
 
@@ -113,7 +112,7 @@ DosErr dos_create(std::string_view path, DosFile& file) {
   // its name: never write through it.
   struct stat st;
   if (::lstat(host.c_str(), &st) == 0) return DosErr::access_denied;
-  return open_regular(host, O_WRONLY | O_CREAT | O_EXCL, file);
+  return dos_open_host_file(host, O_WRONLY | O_CREAT | O_EXCL, file);
 }
 
 DosErr dos_read(DosFile& file, void* buf, size_t size, size_t& got) {

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/dos_time.hpp"
@@ -32,6 +33,12 @@ struct DosFile {
 
   bool is_open() const { return fd.open(); }
 };
+
+// Opens a host path as a handle: without blocking on a FIFO or a device,
+// only a regular file and, with `expect` known, only that very file; what
+// is anything else is `refused`.
+DosErr dos_open_host_file(const std::string& host_path, int flags, DosFile& file, const HostIdentity& expect = {},
+                          DosErr refused = DosErr::access_denied);
 
 // Open an existing file for binary reading ("rb").
 DosErr dos_open_read(std::string_view path, DosFile& file);
