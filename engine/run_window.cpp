@@ -112,13 +112,13 @@ Spot here(const Window& w) { return {w.cursor_row, w.cursor_column}; }
 
 // The progress lines of the window: three numbers and the bar, shown as of
 // the last chunk handled.  The window calls a chunk a block ("File blocks",
-// "On block", "Block size"): those are its words on the screen; here a
-// chunk is a chunk.
+// "On block", "Block size"): those are its words on the screen, and the
+// spots named after them (block_spot, blocks_end); here a chunk is a chunk.
 struct Progress {
   Window* w = nullptr;
   uint64_t length = 0;  // what `done` counts up to
   int64_t estimate = 0;
-  Spot time_spot, chunk_spot, size_spot, bar_spot;
+  Spot time_spot, block_spot, size_spot, bar_spot;
   int bar_shown = 0;
   uint64_t done_before = 0;  // done before the chunk last handled
   uint64_t done = 0;
@@ -145,9 +145,9 @@ struct Progress {
     screen_printf("\n Source: %s", source);
     screen_printf("\n Destination: %s", dest);
     screen_printf("\n File blocks: %" PRIu64 "  (%" PRIu64 " bytes)", chunks, length);
-    const Spot chunks_end = here(*w);
+    const Spot blocks_end = here(*w);
     screen_write("\n On block: ");
-    chunk_spot = here(*w);
+    block_spot = here(*w);
     // Room for the chunk number: five places, so that up to four digits
     // leave a blank before "Block size"; a file of more chunks gets the room
     // of its widest number and the blank after it.
@@ -157,13 +157,13 @@ struct Progress {
     // The times stand at column 38, further right only where they would
     // otherwise meet the byte count or the widest chunk size: one blank
     // before them at least.
-    const int column = std::max({38, chunks_end.column + 1, size_spot.column + size_width + 1});
-    window_set_cursor(*w, chunks_end.row, column);
+    const int column = std::max({38, blocks_end.column + 1, size_spot.column + size_width + 1});
+    window_set_cursor(*w, blocks_end.row, column);
     screen_printf("Estimated time: %" PRId64 " seconds", estimate);
-    window_set_cursor(*w, chunk_spot.row, column);
+    window_set_cursor(*w, block_spot.row, column);
     screen_write("Time left: ");
     time_spot = here(*w);
-    window_set_cursor(*w, chunk_spot.row, chunk_spot.column);
+    window_set_cursor(*w, block_spot.row, block_spot.column);
     screen_printf("\n\n %cDone ", '%');
     bar_spot = here(*w);
     screen_write(std::string(kBarWidth, '\xB0'));
@@ -177,7 +177,7 @@ struct Progress {
     const int64_t passed = length ? int64_t(double(before) / double(length) * double(estimate)) : 0;
     at(time_spot);
     screen_printf("%" PRId64 " seconds    ", estimate - passed);
-    at(chunk_spot);
+    at(block_spot);
     screen_printf("%" PRIu64, chunk_number);
     at(size_spot);
     screen_printf("%-*zu", size_width, std::min(chunk_bytes, size_cap));

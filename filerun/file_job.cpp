@@ -424,7 +424,7 @@ class Job {
       out.written_by_batch = among(rq_.batch_outputs, identity_of(st));
       out.read_by_batch = among(rq_.batch_sources, identity_of(st));
       if (out.is_source && !asked) return fail(JobFailure::same_file, path);
-      const std::string before = host_join(out.dir, out.name);
+      const std::string before = out.dir + '/' + out.name;
       const OverwriteReply reply = face_.output_exists(out);
       if (reply == OverwriteReply::stop) return fail(JobFailure::name_taken, path);
       if (reply == OverwriteReply::replace && !out.is_source && !out.read_by_batch) {
@@ -432,7 +432,7 @@ class Job {
         break;
       }
       // A name the user typed is not the one the file keeps.
-      if (host_join(out.dir, out.name) != before) out.named_by_file = false;
+      if (out.dir + '/' + out.name != before) out.named_by_file = false;
     }
     const std::string dest = host_join(out.dir, replace ? out.existing : out.name);
     if (const int e = pending_begin(out_, dest, replace)) return fail(JobFailure::no_output, dest, e);
