@@ -245,7 +245,7 @@ int krypsafe_main(int argc, const char* const* argv) {
   const std::vector<WorkItem> items = collect_work(o);
   bool any_work = false;
   for (const WorkItem& w : items)
-    any_work = any_work || w.kind == WorkItem::Kind::file || w.kind == WorkItem::Kind::standard_input;
+    any_work = any_work || w.kind == WorkItem::Kind::file || is_stream(w);
 
   // Encrypting, the key is asked for (twice) before any file is touched;
   // decrypting and checking, when the first file that needs one comes, in
