@@ -167,7 +167,11 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
                       : "no longer the file that was found (another has taken its name)";
     case JobFailure::source_unopened:
       return r.error ? "unable to open: " + errno_text(r.error) : "not a regular file";
-    case JobFailure::source_empty: return "zero length!  Invalid!";
+    case JobFailure::source_empty:
+      if (encrypting)
+        return "an empty file: krf refuses empty files at its levels (the age level, the default, takes them): "
+               "nothing written";
+      return "not an encrypted file (an empty file)";
     case JobFailure::source_changed:
       return to_stdout ? "the file changed while it was read: what went to standard output is incomplete and "
                          "must be discarded"

@@ -32,7 +32,7 @@ void split(const std::string& path, std::string& dir, std::string& name) {
 }
 
 const char kEmptyPassedOver[] =
-    "an empty file: passed over (krf's levels cannot keep it; the age level, the default, can)";
+    "an empty file: passed over (krf refuses empty files at its levels; the age level, the default, takes them)";
 
 std::string no_file(int e) {
   return e == ENOENT || e == ENOTDIR ? std::string("no such file") : std::string(std::strerror(e));

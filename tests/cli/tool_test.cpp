@@ -360,7 +360,11 @@ TEST_F(KrypsafeTool, FilesThatFailSayWhyAndLeaveNothing) {
        "krypsafe: tiny.~00: not an encrypted file (10 bytes, shorter than a header of 128)\n"},
       {with_key({"check", "level2.~00"}),
        "krypsafe: level2.~00: not the same key as used to encrypt the file, or not an encrypted file\n"},
-      {with_key({"encrypt", "-l", "3", "empty"}), "krypsafe: empty: zero length!  Invalid!\n"},
+      {with_key({"encrypt", "-l", "3", "empty"}),
+       "krypsafe: empty: an empty file: krf refuses empty files at its levels (the age level, the default, takes "
+       "them): nothing written\n"},
+      {with_key({"decrypt", "empty"}), "krypsafe: empty: not an encrypted file (an empty file)\n"},
+      {with_key({"check", "empty"}), "krypsafe: empty: not an encrypted file (an empty file)\n"},
       {with_key({"decrypt", "missing.~00"}), "krypsafe: missing.~00: no such file\n"},
       {with_key({"encrypt", "-l", "3", "folder"}), "krypsafe: folder: a directory: give -r to take the files below it\n"},
       {with_key({"encrypt", "-l", "3", "fifo"}), "krypsafe: fifo: not a regular file\n"},
@@ -837,7 +841,8 @@ TEST_F(KrypsafeTool, RecursiveRoundTripsKeepEmptyDirectoriesAndPassOverEmptyFile
   ASSERT_EQ(::mkdir(path("tree/hollow").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(path("tree/hollow/deeper").c_str(), 0755), 0);
   const std::string note =
-      "tree/a/empty.txt: an empty file: passed over (krf's levels cannot keep it; the age level, the default, can)\n";
+      "tree/a/empty.txt: an empty file: passed over (krf refuses empty files at its levels; the age level, the "
+      "default, takes them)\n";
   struct Case {
     std::vector<std::string> encrypt;
     std::set<std::string> vault;  // below vault/tree
