@@ -62,6 +62,7 @@ struct Start {
   std::string input;             // standard input ("": /dev/null)
   int key_fd = -1;               // the key file opened on this descriptor
   bool stdout_terminal = false;  // standard output a pseudo-terminal
+  bool stdin_terminal = false;   // standard input that pseudo-terminal (or one of its own)
   bool stdout_closed = false;
   std::string stdout_append;     // standard output appended to this file of the work directory
   // How input reaches the program: standard input a file (the default) or
@@ -130,7 +131,7 @@ class KrypsafeTool : public ::testing::Test {
     }
     int master = -1;
     std::string slave;
-    if (s.stdout_terminal) {
+    if (s.stdout_terminal || s.stdin_terminal) {
       master = ::posix_openpt(O_RDWR | O_NOCTTY);
       if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
       slave = ::ptsname(master);
@@ -144,6 +145,7 @@ class KrypsafeTool : public ::testing::Test {
              s.stdout_terminal ? test::ChildFd::file(1, slave, O_RDWR | O_NOCTTY) : test::ChildFd::write_to(1, out),
              test::ChildFd::write_to(2, err)};
     if (s.stdout_closed) c.fds.push_back(test::ChildFd::close(1));
+    if (s.stdin_terminal) c.fds.push_back(test::ChildFd::file(0, slave, O_RDWR | O_NOCTTY));
     if (!s.stdout_append.empty()) c.fds.push_back(test::ChildFd::file(1, path(s.stdout_append), O_WRONLY | O_APPEND));
     if (s.key_fd >= 0) c.fds.push_back(test::ChildFd::file(s.key_fd, key_file_));
     if (s.feed == Start::Feed::descriptor5) c.fds.push_back(test::ChildFd::dup(5, pipe_in));
@@ -780,10 +782,22 @@ TEST_F(KrypsafeTool, DecryptAndCheckReadPipes) {
   EXPECT_EQ(age_out.status, 0) << age_out.err;
   EXPECT_TRUE(age_out.out == data);
 
-  // What is neither a file nor a pipe is still refused, unopened.
+  // What is neither a file nor a pipe is still refused, unopened; so is a
+  // terminal on standard input: nothing done.
   const Outcome device = keyed({"check", "/dev/null"});
   EXPECT_EQ(device.status, 1);
   EXPECT_EQ(device.err, "krypsafe: /dev/null: not a regular file or a pipe\n");
+  for (const char* command : {"decrypt", "check"}) {
+    Start t{with_key({command, "-o", "out", "-"})};
+    if (std::string(command) == "check") t.args = with_key({command, "-"});
+    t.stdin_terminal = true;
+    const Outcome r = run(t);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "krypsafe: standard input is a terminal: an encrypted file is not read from there (redirect a file or "
+              "a pipe to it)\n");
+  }
+  EXPECT_EQ(tree(), before);
 }
 
 // ---------------------------------------------------------------- -r
