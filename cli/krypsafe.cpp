@@ -221,6 +221,15 @@ int krypsafe_main(int argc, const char* const* argv) {
   SecretBox<AgeKeys> age_keys;
   if (!load_age_keys(o, *age_keys, error)) return nothing_done(error + ": nothing done");
 
+  for (const std::string& f : o.files) {
+    if (f != "-") continue;
+    if (closed[STDIN_FILENO]) return nothing_done("standard input is closed: nothing done");
+    // An encrypted file is not typed: a terminal on standard input is a
+    // forgotten redirection, and the key's question would share it.
+    if (o.command != Command::encrypt && ::isatty(STDIN_FILENO))
+      return nothing_done(
+          "standard input is a terminal: an encrypted file is not read from there (redirect a file or a pipe to it)");
+  }
   if (!o.out_dir.empty()) {
     // DIR is made before anything else is done; the directory it is to be
     // made in must be there.
@@ -236,8 +245,6 @@ int krypsafe_main(int argc, const char* const* argv) {
     }
   }
   if (o.to_stdout && closed[STDOUT_FILENO]) return nothing_done("standard output is closed: nothing done");
-  for (const std::string& f : o.files)
-    if (f == "-" && closed[STDIN_FILENO]) return nothing_done("standard input is closed: nothing done");
   if (o.to_stdout && ::isatty(STDOUT_FILENO))
     return nothing_done(
         "standard output is a terminal: binary data is not written there (redirect it to a file or a pipe)");
@@ -245,7 +252,7 @@ int krypsafe_main(int argc, const char* const* argv) {
   const std::vector<WorkItem> items = collect_work(o);
   bool any_work = false;
   for (const WorkItem& w : items)
-    any_work = any_work || w.kind == WorkItem::Kind::file || w.kind == WorkItem::Kind::standard_input;
+    any_work = any_work || w.kind == WorkItem::Kind::file || is_stream(w);
 
   // Encrypting, the key is asked for (twice) before any file is touched;
   // decrypting and checking, when the first file that needs one comes, in

@@ -156,14 +156,29 @@ struct Progress {
     size_spot = here(*w);
     // The times stand at column 38, further right only where they would
     // otherwise meet the byte count or the widest chunk size: one blank
-    // before them at least.
+    // before them at least.  Where the numbers of a large file leave them
+    // too little room before the window's edge, they take two rows of their
+    // own below the block number instead, the rest of the window two rows
+    // lower: nothing is ever wrapped onto the row below.
     const int column = std::max({38, blocks_end.column + 1, size_spot.column + size_width + 1});
-    window_set_cursor(*w, blocks_end.row, column);
-    screen_printf("Estimated time: %" PRId64 " seconds", estimate);
-    window_set_cursor(*w, block_spot.row, column);
-    screen_write("Time left: ");
-    time_spot = here(*w);
-    window_set_cursor(*w, block_spot.row, block_spot.column);
+    // The wider of "Estimated time: N seconds" and "Time left: N seconds"
+    // with the blanks that wipe a shorter number.
+    const int digits = decimal_digits(uint64_t(std::max<int64_t>(estimate, 0)));
+    const int time_room =
+        std::max(int(std::strlen("Estimated time:  seconds")), int(std::strlen("Time left:  seconds    "))) + digits;
+    if (column + time_room <= w->interior_columns()) {
+      window_set_cursor(*w, blocks_end.row, column);
+      screen_printf("Estimated time: %" PRId64 " seconds", estimate);
+      window_set_cursor(*w, block_spot.row, column);
+      screen_write("Time left: ");
+      time_spot = here(*w);
+      window_set_cursor(*w, block_spot.row, block_spot.column);
+    } else {
+      window_set_cursor(*w, block_spot.row, block_spot.column);
+      screen_printf("\n Estimated time: %" PRId64 " seconds", estimate);
+      screen_write("\n Time left: ");
+      time_spot = here(*w);
+    }
     screen_printf("\n\n %cDone ", '%');
     bar_spot = here(*w);
     screen_write(std::string(kBarWidth, '\xB0'));

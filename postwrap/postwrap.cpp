@@ -833,12 +833,16 @@ int postwrap_decode_text(const uint8_t* text, size_t size, const char* source, c
 }
 
 int run_postwrap(int argc, const char* const* argv, std::FILE* out) {
-  // "--name NAME", anywhere: the name an encoded text keeps.
+  // "--name NAME", anywhere: the name an encoded text keeps.  It is taken
+  // only in a call of the mode, two files and itself; in a call of any other
+  // length every word is what it always was (postwrap E --name MAIL.TXT
+  // encodes the file named --name).
   std::vector<const char*> args;
   const char* stored_name = nullptr;
   bool name_twice = false;
+  const bool may_name = argc == 6;
   for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
+    if (may_name && i > 0 && std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
       name_twice = name_twice || stored_name != nullptr;
       stored_name = argv[++i];
     } else {

@@ -655,6 +655,55 @@ TEST_F(EngineTest, ABlankStandsBeforeTheBlockSizeWhateverTheBlockNumber) {
   }
 }
 
+// Where the numbers of a large file and its estimate leave the times too
+// little room before the window's edge, the times take two rows of their
+// own below the block number: no row runs onto the next, whatever the
+// length and the estimate (a 30 GB file at 10 MB/s; 2 TiB at a byte a
+// second, the widest estimate a length of that size can have).
+TEST_F(EngineTest, TheTimesOfALargeFileTakeRowsOfTheirOwnWhenTheyDoNotFitBeside) {
+  const struct {
+    uint64_t size;  // a sparse source, the run abandoned at the first look
+    float rate;
+    const char* estimate;  // as the window shows it
+  } cases[] = {
+      {30000000000, 1e7f, "3004"},
+      {2199023255552, 1.0f, "2199023255556"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    operation_state.prop_rate = c.rate;
+    for (const auto& n : names()) std::filesystem::remove(host(n));
+    put("BIG.DAT", "");
+    std::error_code ec;
+    std::filesystem::resize_file(host("BIG.DAT"), c.size, ec);
+    if (ec) {
+      std::printf("no sparse file of %llu bytes here (%s): case left out\n", (unsigned long long)c.size,
+                  ec.message().c_str());
+      continue;
+    }
+    screen.forget();
+    screen.queue_key('x');
+    screen.queue_pause_ticks(1);
+    screen.queue_key('y');
+    EXPECT_EQ(encrypt("BIG.DAT", "BIG.~00"), 0);
+    const long n = screen.last_with("Time left:");
+    ASSERT_GE(n, 0);
+    auto row = [&](int r) { return screen.text(size_t(n), 6 + r, 5, 70); };
+    const std::string blocks = std::to_string((c.size + 2047) / 2048);
+    EXPECT_EQ(row(4), " File blocks: " + blocks + "  (" + std::to_string(c.size) + " bytes)" +
+                          std::string(70 - 24 - blocks.size() - std::to_string(c.size).size(), ' '));
+    EXPECT_THAT(row(5), StartsWith(" On block: "));
+    EXPECT_EQ(row(5).find("Block size: 2048"), 11 + std::to_string(c.size / 2048 + 1).size() + 1);
+    EXPECT_EQ(row(5).find("Time left"), std::string::npos);
+    EXPECT_THAT(row(6), StartsWith(std::string(" Estimated time: ") + c.estimate + " seconds   "));
+    EXPECT_THAT(row(7), StartsWith(" Time left: "));
+    EXPECT_THAT(row(7), HasSubstr(" seconds"));
+    EXPECT_EQ(row(8), std::string(70, ' '));
+    EXPECT_THAT(row(9), StartsWith(" %Done "));
+    EXPECT_EQ(names(), std::set<std::string>{"BIG.DAT"});
+  }
+}
+
 TEST_F(EngineTest, StoredNamesThatAreNotPlainDosNamesAreRefused) {
   const char* hostile[] = {"..", "..\\AUTOEXEC", "C:CONFIG.SYS", "A/B", "\\X", "", "\x01NAME"};
   for (const char* name : hostile) {
