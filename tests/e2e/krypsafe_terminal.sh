@@ -8,6 +8,8 @@
 #    standard error, and the line is gone when the file is done.  The
 #    file's name (one that would set the title and the colours) is shown
 #    there and in the line for the file with its control characters escaped.
+#    The file comes through a named pipe a piece at a time, so the run takes
+#    seconds however fast the machine is.
 # 3. SIGTERM while the key is asked for, half of it typed: the shell gets a
 #    terminal that echoes again, and nothing of the key.
 # 4. decrypt --stdout to the terminal: refused, status 2.
@@ -16,10 +18,11 @@ krypsafe="$1"
 mkdir "$tmp/work"
 printf 'Typed Key 42\n' > "$tmp/key"
 printf 'a small file\n' > "$tmp/work/small.txt"
-# Sparse: quick to make, and still a few seconds of DES+CBC.
-mkdir "$tmp/odd"
-truncate -s 600M "$tmp/odd/$(printf 'big\033]2;owned\007\033[41m.bin')"
-odd='big\x1B]2;owned\x07\x1B[41m.bin'
+mkdir "$tmp/odd" "$tmp/out"
+head -c $((4 << 20)) /dev/urandom > "$tmp/big.bin"
+"$krypsafe" encrypt -q -l 3 --key-file "$tmp/key" -o "$tmp" "$tmp/big.bin" || { echo "FAIL: no BIG.~00" >&2; exit 1; }
+mkfifo "$tmp/odd/$(printf 'big\033]2;owned\007\033[41m.~00')"
+odd='big\x1B]2;owned\x07\x1B[41m.~00'
 run() { tm send-keys -t t "clear; $*; echo \"status=\$?\"" Enter; }
 start_shell
 
@@ -59,15 +62,22 @@ shows "krypsafe: the two keys typed differ: nothing done" || fail "no line sayin
 only_files "$tmp/work" small.txt SMALL.~00
 
 # ---- 2. The progress line, then gone; the name escaped.
-run "(cd ../odd && $krypsafe encrypt -l 3 --key-file $tmp/key big*)"
+# 64 pieces of 64 KiB, a tenth of a second apart.
+(for i in $(seq 0 63); do
+  dd if="$tmp/BIG.~00" bs=64k skip="$i" count=1 status=none
+  sleep 0.1
+done
+tail -c +$((64 * 65536 + 1)) "$tmp/BIG.~00") > "$tmp/odd/"big*.~00 &
+run "(cd ../odd && $krypsafe decrypt --key-file $tmp/key -o $tmp/out big*)"
 wait_for "MB/s"
-shows "$odd [" || fail "the progress line does not name the file, escaped"
+shows "$odd  " || fail "the progress line does not name the file, escaped"
 [ "$(pane '#{pane_title}')" != owned ] || fail "the file's name set the terminal's title"
 tm capture-pane -e -p -t t | grep -qF "$(printf '\033[41m')" && fail "the file's name set the terminal's colours"
 wait_for "status=0"
-shows "$odd -> BIG" || fail "no line for the file encrypted"
+shows "$odd -> " || fail "no line for the file decrypted"
 shows "MB/s" && fail "the progress line stayed on the screen"
-rm -f "$tmp/odd/"*.~00
+cmp -s "$tmp/out/big.bin" "$tmp/big.bin" || fail "the file through the pipe came back different"
+wait
 
 # ---- 3. SIGTERM at the question, half a key typed: the terminal echoes
 # again, and the shell reads only what is typed after.
