@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // Quick to derive, and age reads it.
@@ -93,15 +94,21 @@ class AgeTool : public ::testing::Test {
 
   // age on a pseudo-terminal: the passphrase typed at each prompt.
   Outcome age_typed(const std::vector<std::string>& args, const std::string& passphrase) const {
+    return on_terminal("/usr/bin/age", args, passphrase);
+  }
+  // A program on a pseudo-terminal (standard input, output and error all
+  // on it), the passphrase typed at each prompt; what it showed is in err.
+  Outcome on_terminal(const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& passphrase = "") const {
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
       if (::chdir(dir_.c_str()) != 0) _exit(127);
-      std::vector<char*> argv{const_cast<char*>("age")};
+      std::vector<char*> argv{const_cast<char*>(exe.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       ::alarm(120);
-      ::execv("/usr/bin/age", argv.data());
+      ::execv(exe.c_str(), argv.data());
       _exit(127);
     }
     std::string seen;
@@ -248,6 +255,19 @@ TEST_F(AgeTool, InteroperatesWithAge) {
   const Outcome again = krypsafe({"keygen", "-o", "ours.key"});
   EXPECT_EQ(again.status, 2);
   EXPECT_EQ(get("ours.key"), text);
+  // An identity written to the terminal shows its recipient in its own
+  // "# public key:" line, and neither keygen says it again.
+  for (const std::string& exe : {std::string(KRYPSAFE_EXE), std::string("/usr/bin/age-keygen")}) {
+    SCOPED_TRACE(exe);
+    const std::vector<std::string> args =
+        exe == KRYPSAFE_EXE ? std::vector<std::string>{"keygen"} : std::vector<std::string>{};
+    const Outcome shown = on_terminal(exe, args);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_THAT(shown.err, StartsWith("# created: "));
+    EXPECT_THAT(shown.err, HasSubstr("\n# public key: age1"));
+    EXPECT_THAT(shown.err, HasSubstr("\nAGE-SECRET-KEY-1"));
+    EXPECT_THAT(shown.err, Not(HasSubstr("Public key:")));
+  }
 
   for (bool armor : {false, true}) {
     SCOPED_TRACE(armor ? "armored" : "binary");
