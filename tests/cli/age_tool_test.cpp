@@ -306,6 +306,111 @@ TEST_F(AgeTool, InteroperatesWithAge) {
   EXPECT_TRUE(get("out.bin") == data);
 }
 
+// Sizes around the chunk's edges and a few MiB, between krypsafe and the
+// real age both ways: X25519 recipients of either keygen together, binary
+// and armored, and the non-ASCII passphrase typed to age at each prompt.
+TEST_F(AgeTool, EveryEdgeSizeGoesBothWaysWithAge) {
+  const std::string ours = krypsafe_keygen("ours.key"), theirs = age_keygen("theirs.key");
+  for (size_t size : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(3 << 20) + 5}) {
+    const std::string data = fresh_bytes(size);
+    put("d.bin", data);
+    for (bool armor : {false, true}) {
+      SCOPED_TRACE("size " + std::to_string(size) + (armor ? " armored" : " binary"));
+      // krypsafe writes, age reads with either identity.
+      std::vector<std::string> args{"encrypt", "--force", "--to", ours, "--to", theirs, "d.bin"};
+      if (armor) args.insert(args.begin() + 1, "-a");
+      ASSERT_EQ(krypsafe(args).status, 0);
+      for (const char* key : {"ours.key", "theirs.key"}) {
+        const Outcome a = age({"-d", "-i", key, "d.bin.age"});
+        EXPECT_EQ(a.status, 0) << key << ": " << a.err;
+        EXPECT_TRUE(a.out == data) << key;
+      }
+      // age writes, krypsafe reads with either identity.
+      fs::remove(path("a.bin.age"));
+      std::vector<std::string> aa{"-r", ours, "-r", theirs, "-o", "a.bin.age", "d.bin"};
+      if (armor) aa.insert(aa.begin(), "-a");
+      ASSERT_EQ(age(aa).status, 0);
+      for (const char* key : {"ours.key", "theirs.key"}) {
+        const Outcome k = krypsafe({"decrypt", "--stdout", "--identity", key, "a.bin.age"});
+        EXPECT_EQ(k.status, 0) << key << ": " << k.err;
+        EXPECT_TRUE(k.out == data) << key;
+      }
+    }
+    // The passphrase both ways (age at its own work factor).
+    SCOPED_TRACE("size " + std::to_string(size) + ", passphrase");
+    ASSERT_EQ(keyed({"encrypt", "--force", "d.bin"}).status, 0);
+    fs::remove(path("out.bin"));
+    const Outcome a = age_typed({"-d", "-o", "out.bin", "d.bin.age"}, kPass);
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_TRUE(get("out.bin") == data);
+    fs::remove(path("a.bin.age"));
+    ASSERT_EQ(age_typed({"-p", "-o", "a.bin.age", "d.bin"}, kPass).status, 0);
+    const Outcome k = keyed({"decrypt", "--stdout", "a.bin.age"});
+    EXPECT_EQ(k.status, 0) << k.err;
+    EXPECT_TRUE(k.out == data);
+  }
+}
+
+// Files age wrote, damaged in each way: age refuses them, and so does
+// krypsafe, each with its own line, status 1 and nothing left behind.
+TEST_F(AgeTool, DamageOfEachKindInAgesFilesIsRefusedAsAgeRefusesIt) {
+  const std::string id = age_keygen("id");
+  put("d.bin", fresh_bytes(3 * 65536 + 100));
+  put("full.bin", fresh_bytes(2 * 65536));
+  ASSERT_EQ(age({"-r", id, "-o", "d.bin.age", "d.bin"}).status, 0);
+  ASSERT_EQ(age({"-r", id, "-o", "full.bin.age", "full.bin"}).status, 0);
+  ASSERT_EQ(age({"-a", "-r", id, "-o", "armored.age", "d.bin"}).status, 0);
+  ASSERT_EQ(age_typed({"-p", "-o", "p.age", "d.bin"}, kPass).status, 0);
+  const std::string x = get("d.bin.age"), full = get("full.bin.age"), armored = get("armored.age");
+  const std::string p = get("p.age");
+  const size_t mac = x.find("\n--- ") + 5;  // the MAC's first character
+  const size_t payload = x.find('\n', mac) + 1 + 16;
+  auto flipped = [](std::string s, size_t at) {
+    s[at] = s[at] == 'A' ? 'B' : s[at] ^ 1;
+    return s;
+  };
+  std::string wf = p;
+  const size_t wf_at = wf.find(" 18\n");
+  ASSERT_NE(wf_at, std::string::npos);
+  wf.replace(wf_at, 4, " 23\n");
+  std::string armor_broken = armored;
+  armor_broken[armored.find('\n') + 10] = '*';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string said;
+    bool passphrase = false;
+  } cases[] = {
+      {"the header's MAC", flipped(x, mac), "the age header is damaged"},
+      // The file key wrapped in it no longer opens: as for another recipient.
+      {"a stanza's body", flipped(x, x.find('\n', x.find("-> X25519 ")) + 3), "no identity given opens this file"},
+      {"cut inside the header", x.substr(0, mac), "cut short inside its header"},
+      {"a chunk", flipped(x, payload + 65552 + 77), "chunk 2 (at byte " + std::to_string(payload + 65552) + ")"},
+      {"the tag of the final chunk", flipped(x, x.size() - 3), "chunk 4 (at byte"},
+      {"cut at a chunk's end", x.substr(0, payload + 2 * 65552), "the file is cut short"},
+      {"cut inside a chunk", x.substr(0, payload + 65552 + 1000), "chunk 2 (at byte"},
+      {"a byte after a full final chunk", full + "!", "bytes follow the end of the encrypted data"},
+      {"the armor", armor_broken, "the ASCII armor is damaged"},
+      {"text after the armor", armored + "more\n", "the ASCII armor is damaged"},
+      {"work factor 23", wf, "the passphrase's work factor is 23, over 22", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("t.age", c.bytes);
+    const Outcome a = c.passphrase ? age_typed({"-d", "-o", "age.out", "t.age"}, kPass)
+                                   : age({"-d", "-i", "id", "-o", "age.out", "t.age"});
+    EXPECT_NE(a.status, 0) << "age took it";
+    fs::remove(path("age.out"));
+    const std::vector<std::string> before = names();
+    const Outcome k = c.passphrase ? keyed({"decrypt", "t.age"}) : krypsafe({"decrypt", "--identity", "id", "t.age"});
+    EXPECT_EQ(k.status, 1);
+    EXPECT_THAT(k.err, StartsWith("krypsafe: t.age: "));
+    EXPECT_THAT(k.err, HasSubstr(c.said));
+    EXPECT_EQ(std::count(k.err.begin(), k.err.end(), '\n'), 1) << k.err;
+    EXPECT_EQ(names(), before);
+  }
+}
+
 // Every failure: one line, status 1, nothing left behind.
 TEST_F(AgeTool, FailuresSayWhyAndLeaveNothing) {
   const std::string id = krypsafe_keygen("id"), other = krypsafe_keygen("other");
