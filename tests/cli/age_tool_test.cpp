@@ -500,6 +500,14 @@ TEST_F(AgeTool, NamesAndOutputs) {
   EXPECT_EQ(read.status, 1);
   EXPECT_THAT(read.err, HasSubstr("a file this command reads"));
   ASSERT_EQ(keyed({"encrypt", "--force", "a"}).status, 0);
+  // A name the file system takes, but not with .age after it: the line
+  // names the output that could not be made.
+  const std::string longest(253, 'L');
+  put(longest, "too long with .age");
+  const Outcome too_long = keyed({"encrypt", longest});
+  EXPECT_EQ(too_long.status, 1);
+  EXPECT_EQ(too_long.err, "krypsafe: " + longest + ": unable to create " + longest + ".age: File name too long\n");
+  fs::remove(path(longest));
   fs::create_directories(path("tree/deeper"));
   fs::rename(path("a.age"), path("tree/deeper/a.age"));
   fs::rename(path(long_name + ".age"), path("tree/" + long_name + ".age"));
