@@ -1,9 +1,12 @@
 #include "engine/engine.hpp"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
 #include "config/operation_state.hpp"
+#include "common/host_identity.hpp"
 #include "common/secure_clear.hpp"
 #include "engine/engine_tuning.hpp"
 #include "engine/run_window.hpp"
@@ -36,6 +39,23 @@ void set_age_passphrase(JobRequest& rq, const char* key) {
   for (size_t i = 0; i < n; ++i) append_utf8(utf8, cp437_to_unicode(uint8_t(key[i])));
   rq.set_passphrase(utf8.data(), utf8.size());
   secure_clear(utf8.data(), utf8.capacity());
+}
+
+// A file chosen earlier that this run has just replaced, on the user's yes
+// (a level 4 output keeps its name when its source is encrypted again), is
+// gone: its name now leads to the run's output, and is taken as what it
+// names, as a name typed since is.  A file replaced by anyone else is still
+// refused under the old choice.
+void forget_replaced_choices(OperationState& state, const JobResult& result) {
+  struct stat out;
+  if (!result.replaced || ::stat(result.output_path.c_str(), &out) != 0) return;
+  const HostIdentity written = identity_of(out);
+  for (ChosenFile* chosen : {&state.encrypt_source, &state.decrypt_source}) {
+    struct stat now;
+    if (chosen->bound() && !(chosen->id == written) && ::stat(chosen->host_path.c_str(), &now) == 0 &&
+        identity_of(now) == written)
+      *chosen = ChosenFile{};
+  }
 }
 
 }  // namespace
@@ -137,6 +157,7 @@ int run_file_operation(BatchFiles* batch) {
   last_run_record.source.id = result.source.id;
   last_run_record.as_read = result.source;
   last_run_record.output_path = result.output_path;
+  forget_replaced_choices(state, result);
   window.success();
   return 1;
 }

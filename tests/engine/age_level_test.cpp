@@ -10,6 +10,7 @@
 #include "cipher/age_keys.hpp"
 #include "engine/engine.hpp"
 #include "filerun/file_job.hpp"
+#include "platform/dos_chosen.hpp"
 #include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
 
@@ -223,6 +224,35 @@ TEST_F(AgeLevelTest, AnExistingOutputIsReplacedOnlyWhenAgreed) {
       for (const auto& n : names()) EXPECT_NE(n.rfind(".krf-", 0), 0u) << n;
     }
   }
+}
+
+// A level 4 file keeps its name when it is encrypted again: a file chosen
+// under that name before, which this program has since replaced on the
+// user's yes, is no longer there, and the name is taken as what it names
+// now -- the new file.  A file replaced by someone else is still refused.
+TEST_F(AgeLevelTest, AChosenFileThisProgramReplacedIsTakenAsItsNameNamesIt) {
+  put("PLAN.TXT", pattern(9000, 9));
+  ASSERT_EQ(encrypt("PLAN.TXT", "PLAN.~00", kLevelAge), 1);
+  const std::string alias = dos_alias("PLAN.TXT.age");
+  ASSERT_EQ(dos_choose("C:\\" + alias, operation_state.decrypt_source), DosErr::ok);
+  put("PLAN.TXT", pattern(9000, 10));
+  operation_state.auto_erase_destination = 'Y';
+  ASSERT_EQ(encrypt("PLAN.TXT", "PLAN.~00", kLevelAge), 1);
+  std::filesystem::create_directory(host("OUT"));
+  std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
+  EXPECT_EQ(decrypt(alias.c_str()), 1);
+  EXPECT_TRUE(slurp("OUT/PLAN.TXT") == pattern(9000, 10));
+
+  // Chosen again, then replaced from outside: refused, nothing written.
+  ASSERT_EQ(dos_choose("C:\\" + alias, operation_state.decrypt_source), DosErr::ok);
+  put("COPY.AGE", slurp("PLAN.TXT.age"));  // a file of its own, then under the name
+  std::filesystem::rename(host("COPY.AGE"), host("PLAN.TXT.age"));
+  std::filesystem::remove(host("OUT/PLAN.TXT"));
+  screen.forget();
+  screen.queue_keys({'x'});
+  EXPECT_EQ(decrypt(alias.c_str()), 0);
+  EXPECT_GE(screen.last_with("Couldn't find: C:\\" + alias), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(host("OUT")));
 }
 
 }  // namespace
