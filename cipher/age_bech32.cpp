@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/posix_file.hpp"  // ascii_upper
 #include "common/secure_clear.hpp"
 
 namespace krf::age {
@@ -74,8 +75,7 @@ std::string bech32_encode(std::string_view hrp, const uint8_t* data, size_t n, b
   for (uint8_t g : groups) s.push_back(kCharset[g]);
   for (size_t i = 0; i < kChecksumLength; ++i) s.push_back(kCharset[(chk >> (5 * (kChecksumLength - 1 - i))) & 31]);
   if (upper)
-    for (char& c : s)
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    for (char& c : s) c = ascii_upper(c);
   secure_clear(groups.data(), groups.size());
   return s;
 }

@@ -58,13 +58,13 @@ std::array<uint8_t, 4> EncryptedFileHeader::salt() const {
   return {bytes[kOffSalt], bytes[kOffSalt + 1], bytes[kOffSalt + 2], bytes[kOffSalt + 3]};
 }
 
-int EncryptedFileHeader::source_name(char out[kNameFieldSize]) const {
+bool EncryptedFileHeader::source_name(char out[kNameFieldSize]) const {
   const uint8_t* f = &bytes[kOffName];
   const void* nul = std::memchr(f, 0, kNameFieldSize);
   std::memset(out, 0, kNameFieldSize);
-  if (nul == nullptr) return 0;
+  if (nul == nullptr) return false;
   std::memcpy(out, f, size_t(static_cast<const uint8_t*>(nul) - f));
-  return 1;
+  return true;
 }
 
 bool EncryptedFileHeader::key_matches(const char* key) const {
@@ -99,7 +99,7 @@ void derive_body_key(const char* key, const uint8_t salt[4], DerivedKey& out) {
   out.key_string[m + 4] = '\0';
 }
 
-int prepare_key_context(KeyContext& ctx, const DerivedKey& key) {
+bool prepare_key_context(KeyContext& ctx, const DerivedKey& key) {
   return prepare_key_context(ctx, key.key_string, key.block_key);
 }
 
@@ -146,8 +146,8 @@ HeaderCheck check_header(const uint8_t* bytes, size_t count, const char* key, En
   return c;
 }
 
-int prepare_body_key(KeyContext& body, const char* key, const EncryptedFileHeader& plain) {
-  if (!valid_key(key)) return 0;
+bool prepare_body_key(KeyContext& body, const char* key, const EncryptedFileHeader& plain) {
+  if (!valid_key(key)) return false;
   SecretBox<DerivedKey> dk;
   const auto salt = plain.salt();
   derive_body_key(key, salt.data(), *dk);

@@ -45,9 +45,9 @@ struct EncryptedFileHeader {
   uint16_t source_date() const;
   uint16_t source_time() const;
   std::array<uint8_t, 4> salt() const;
-  // Copies the NUL-terminated name at byte 8 into out; 0 (out empty) when
-  // the field holds no NUL.  The name still has to pass is_plain_dos_name.
-  int source_name(char out[kNameFieldSize]) const;
+  // Copies the NUL-terminated name at byte 8 into out; false (out empty)
+  // when the field holds no NUL.  The name still has to pass is_plain_dos_name.
+  bool source_name(char out[kNameFieldSize]) const;
   // The key check: the string at byte 21 equals key exactly.
   bool key_matches(const char* key) const;
 
@@ -75,7 +75,7 @@ struct DerivedKey {
 // K longer than 40 characters is cut to 40.
 void derive_header_key(const char* key, DerivedKey& out);
 void derive_body_key(const char* key, const uint8_t salt[4], DerivedKey& out);
-int prepare_key_context(KeyContext& ctx, const DerivedKey& key);
+bool prepare_key_context(KeyContext& ctx, const DerivedKey& key);
 
 // The plaintext header.  Name and key are cut to their fields (12 and 40
 // characters); the CRC field is left 0.
@@ -109,8 +109,9 @@ struct HeaderCheck {
 // deciphered header.
 HeaderCheck check_header(const uint8_t* bytes, size_t count, const char* key, EncryptedFileHeader& plain);
 
-// Body key from the typed key and the salt of a deciphered header.
-int prepare_body_key(KeyContext& body, const char* key, const EncryptedFileHeader& plain);
+// Body key from the typed key and the salt of a deciphered header; false
+// when the key is not one krf takes.
+bool prepare_body_key(KeyContext& body, const char* key, const EncryptedFileHeader& plain);
 
 // Bytes the records of `length` source bytes take; with at_end the empty
 // final record is counted when length is a multiple of 2048.

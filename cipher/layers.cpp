@@ -170,10 +170,10 @@ KeyContext::~KeyContext() { clear_key_context(*this); }
 
 void clear_key_context(KeyContext& ctx) { secure_clear(&ctx, sizeof ctx); }
 
-int prepare_key_context(KeyContext& ctx, const char* s, const uint8_t block_key[8]) {
+bool prepare_key_context(KeyContext& ctx, const char* s, const uint8_t block_key[8]) {
   clear_key_context(ctx);
   size_t m = strnlen(s, kMaxKeyStringLength + 1);
-  if (m == 0 || m > kMaxKeyStringLength) return 0;
+  if (m == 0 || m > kMaxKeyStringLength) return false;
   std::memcpy(ctx.key_string, s, m);
   ctx.length = m;
   ctx.sum = key_string_sum(ctx.key_string);
@@ -198,7 +198,7 @@ int prepare_key_context(KeyContext& ctx, const char* s, const uint8_t block_key[
 
   set_block_key(ctx.encipher_keys, block_key, kEncipher);
   set_block_key(ctx.decipher_keys, block_key, kDecipher);
-  return 1;
+  return true;
 }
 
 void encipher_buffer(uint8_t level, size_t n, const KeyContext& key, uint8_t* buffer) {

@@ -63,8 +63,8 @@ struct KeyContext {
 };
 
 // Prepares ctx for key string s (1 to 44 characters) and the 8-byte block
-// key.  Returns 1, or 0 (ctx cleared) when s is empty or too long.
-int prepare_key_context(KeyContext& ctx, const char* s, const uint8_t block_key[8]);
+// key.  False (ctx cleared) when s is empty or too long.
+bool prepare_key_context(KeyContext& ctx, const char* s, const uint8_t block_key[8]);
 
 // Wipes everything the context holds.
 void clear_key_context(KeyContext& ctx);

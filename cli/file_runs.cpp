@@ -14,6 +14,7 @@
 #include "common/config_image.hpp"
 #include "common/dos_time.hpp"
 #include "common/file_io.hpp"
+#include "common/posix_file.hpp"
 #include "common/shown_text.hpp"
 #include "filerun/age_job.hpp"
 #include "filerun/file_job.hpp"
@@ -38,11 +39,10 @@ int configured_wipe_passes() {
   constexpr int kDefault = 3;
   const std::string name = existing_name(".", "KRF.CNF");
   if (name.empty()) return kDefault;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return kDefault;
+  RegularFile f;
+  if (open_regular_file(name, O_RDONLY, f) != OpenRegular::ok) return kDefault;
   ConfigRecord r;
-  const ConfigRead read = read_config_file(fd, r);
-  ::close(fd);
+  const ConfigRead read = read_config_file(f.fd.get(), r);
   if (read != ConfigRead::ok || r.wipe_passes == 0 || r.wipe_passes > 99) return kDefault;
   return r.wipe_passes;
 }
@@ -157,7 +157,7 @@ std::string payload_tail(const JobResult& r, const std::string& output, bool to_
 }
 
 std::string failure_text(const CliFace& face, const JobResult& r, const std::string& output, bool to_stdout,
-                         bool encrypting, const CliKey& key) {
+                         bool encrypting, const CliKey& key, bool from_stdin) {
   const bool age = r.level == kLevelAge;
   switch (r.failure) {
     case JobFailure::none: return "";
@@ -166,7 +166,11 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
                       : "no longer the file that was found (another has taken its name)";
     case JobFailure::source_unopened:
       return r.error ? "unable to open: " + errno_text(r.error) : "not a regular file";
-    case JobFailure::source_empty: return "zero length!  Invalid!";
+    case JobFailure::source_empty:
+      if (encrypting)
+        return "an empty file: krf refuses empty files at its levels (the age level, the default, takes them): "
+               "nothing written";
+      return "not an encrypted file (an empty file)";
     case JobFailure::source_changed:
       return to_stdout ? "the file changed while it was read: what went to standard output is incomplete and "
                          "must be discarded"
@@ -211,6 +215,7 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
       if (r.scrypt_recipients) return "this file is encrypted with a passphrase, and only --identity was given";
       return "this file is encrypted to recipients: give --identity PATH (a passphrase does not open it)";
     case JobFailure::no_output_name:
+      if (from_stdin) return "an age file keeps no name, and standard input has none to give it: use --stdout";
       return "its name does not end in .age, so there is no name to decrypt it to: rename it, or use --stdout";
     case JobFailure::bad_stored_name: return "the name kept in this file is not a plain file name: nothing written";
     case JobFailure::same_file: return "its output would be the file itself: nothing written";
@@ -329,12 +334,19 @@ Need key_need(const WorkItem& item, const RunContext& c) {
   // Identities given, no passphrase is asked for: a file they do not open
   // fails on its own.
   if (have_ids) return Need::none;
-  if (item.kind == WorkItem::Kind::standard_input) return Need::passphrase;
-  const int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return Need::krf_key;
+  // A stream cannot be looked at twice: the key is read as a passphrase,
+  // which gives krf's key too where the line keeps krf's rules.
+  if (is_stream(item)) return Need::passphrase;
+  // What is not a regular file is the run's to refuse: no key is asked for.
+  RegularFile f;
+  switch (open_regular_file(item.path, O_RDONLY, f)) {
+    case OpenRegular::ok: break;
+    case OpenRegular::failed: return Need::krf_key;
+    case OpenRegular::not_regular:
+    case OpenRegular::not_chosen: return Need::none;
+  }
   std::vector<uint8_t> head(age::kMaxHeaderSize < 65536 ? age::kMaxHeaderSize : 65536);
-  const int64_t got = read_full(fd, head.data(), head.size());
-  ::close(fd);
+  const int64_t got = read_full(f.fd.get(), head.data(), head.size());
   if (got <= 0) return Need::none;
   head.resize(size_t(got));
   if (!starts_like_age(head.data(), head.size())) return Need::krf_key;
@@ -396,9 +408,25 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
   rq.armor = o.armor;
   rq.work_factor = o.work_factor;
   rq.keep_verified = o.keep_damaged;
+  Fd pipe_fd;
   if (from_stdin) {
     rq.source_fd = STDIN_FILENO;
     rq.source_path = "-";
+  } else if (item.kind == WorkItem::Kind::pipe) {
+    // The pipe the user named, opened now: the open waits for a writer, as
+    // reading a named pipe does.
+    pipe_fd = Fd(::open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    struct stat st;
+    if (pipe_fd.get() < 0) {
+      say_error(c.bar, subject, "unable to open: " + errno_text(errno));
+      return false;
+    }
+    if (::fstat(pipe_fd.get(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+      say_error(c.bar, subject, "no longer the pipe that was found (another file has taken its name)");
+      return false;
+    }
+    rq.source_fd = pipe_fd.get();
+    rq.source_path = item.path;
   } else {
     rq.source_path = item.path;
     rq.expect = item.id;
@@ -459,7 +487,7 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
       output = shown_join(item.out_dir, name);
   }
   if (!r.ok()) {
-    say_error(c.bar, subject, failure_text(face, r, output, o.to_stdout, encrypting, c.key));
+    say_error(c.bar, subject, failure_text(face, r, output, o.to_stdout, encrypting, c.key, from_stdin));
     return false;
   }
 
@@ -522,6 +550,7 @@ bool run_item(const WorkItem& item, RunContext& context) {
     }
     case WorkItem::Kind::file:
     case WorkItem::Kind::standard_input:
+    case WorkItem::Kind::pipe:
       return run_one_file(item, context);
   }
   return false;

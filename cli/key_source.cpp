@@ -11,6 +11,7 @@
 
 #include "common/ending_signals.hpp"
 #include "common/file_names.hpp"
+#include "common/posix_file.hpp"
 #include "common/secret_memory.hpp"
 #include "common/secure_clear.hpp"
 #include "common/shown_text.hpp"
@@ -197,14 +198,13 @@ bool key_from_text(std::string_view utf8, CliKey& key, std::string& error) {
 }
 
 bool key_from_file(const std::string& path, CliKey& key, std::string& error, KeyRules rules) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  // A pipe is a key file too (--key-file <(...)): opened to be waited on.
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd.open()) {
     error = "--key-file " + shown(path) + ": " + std::strerror(errno);
     return false;
   }
-  const bool ok = from_line(fd, "--key-file " + shown(path), key, error, rules);
-  ::close(fd);
-  return ok;
+  return from_line(fd.get(), "--key-file " + shown(path), key, error, rules);
 }
 
 namespace {
@@ -258,14 +258,12 @@ bool key_from_fd(int fd, bool twice, CliKey& key, std::string& error, KeyRules r
 }
 
 bool key_from_terminal(bool twice, CliKey& key, std::string& error, KeyRules rules) {
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+  const Fd fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!fd.open()) {
     error = "no key given, and no terminal to ask for one: give --key-file PATH or --key-fd N";
     return false;
   }
-  const bool ok = ask_on(fd, twice, key, error, rules);
-  ::close(fd);
-  return ok;
+  return ask_on(fd.get(), twice, key, error, rules);
 }
 
 void key_terminal_restore_now() {

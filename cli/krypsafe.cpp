@@ -21,6 +21,7 @@
 #include "common/file_io.hpp"
 #include "common/ending_signals.hpp"
 #include "common/pending_file.hpp"
+#include "common/posix_file.hpp"
 #include "common/secret_memory.hpp"
 #include "common/secure_clear.hpp"
 #include "common/shown_text.hpp"
@@ -40,30 +41,29 @@ int nothing_done(const std::string& text) {
   return 2;
 }
 
-bool parent_is_directory(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const size_t slash = path.rfind('/');
-  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+bool parent_is_directory(const std::string& path) {
   struct stat st;
-  return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(host_parent(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A whole small file (a key file) read into secret pages; false with error.
 bool read_secret_file(const std::string& path, std::vector<char, SecretAllocator<char>>& out, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = shown(path) + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
-    if (fd >= 0) ::close(fd);
-    return false;
+  RegularFile f;
+  switch (open_regular_file(path, O_RDONLY, f)) {
+    case OpenRegular::ok: break;
+    case OpenRegular::failed:
+      error = shown(path) + ": " + std::strerror(f.err);
+      return false;
+    case OpenRegular::not_regular:
+    case OpenRegular::not_chosen:
+      error = shown(path) + ": not a regular file";
+      return false;
   }
   constexpr size_t kMost = 1 << 20;
   out.resize(kMost);
-  const int64_t got = read_full(fd, out.data(), kMost);
-  const int e = errno;
-  ::close(fd);
+  const int64_t got = read_full(f.fd.get(), out.data(), kMost);
   if (got < 0) {
-    error = shown(path) + ": " + std::strerror(e);
+    error = shown(path) + ": " + std::strerror(errno);
     return false;
   }
   out.resize(size_t(got));
@@ -166,7 +166,7 @@ int keygen_main(const CliOptions& o) {
                          : nothing_done(shown(o.keygen_out) + ": " + std::strerror(e));
     }
     f.mode = 0600;
-    int e = write_full(f.fd, text.data(), text.size()) ? 0 : errno;
+    int e = write_full(f.fd.get(), text.data(), text.size()) ? 0 : errno;
     if (!e) e = pending_commit(f);
     if (e) {
       secure_clear(text.data(), text.size());
@@ -223,6 +223,15 @@ int krypsafe_main(int argc, const char* const* argv) {
   SecretBox<AgeKeys> age_keys;
   if (!load_age_keys(o, *age_keys, error)) return nothing_done(error + ": nothing done");
 
+  for (const std::string& f : o.files) {
+    if (f != "-") continue;
+    if (closed[STDIN_FILENO]) return nothing_done("standard input is closed: nothing done");
+    // An encrypted file is not typed: a terminal on standard input is a
+    // forgotten redirection, and the key's question would share it.
+    if (o.command != Command::encrypt && ::isatty(STDIN_FILENO))
+      return nothing_done(
+          "standard input is a terminal: an encrypted file is not read from there (redirect a file or a pipe to it)");
+  }
   if (!o.out_dir.empty()) {
     // DIR is made before anything else is done; the directory it is to be
     // made in must be there.
@@ -238,8 +247,6 @@ int krypsafe_main(int argc, const char* const* argv) {
     }
   }
   if (o.to_stdout && closed[STDOUT_FILENO]) return nothing_done("standard output is closed: nothing done");
-  for (const std::string& f : o.files)
-    if (f == "-" && closed[STDIN_FILENO]) return nothing_done("standard input is closed: nothing done");
   if (o.to_stdout && ::isatty(STDOUT_FILENO))
     return nothing_done(
         "standard output is a terminal: binary data is not written there (redirect it to a file or a pipe)");
@@ -247,7 +254,7 @@ int krypsafe_main(int argc, const char* const* argv) {
   const std::vector<WorkItem> items = collect_work(o);
   bool any_work = false;
   for (const WorkItem& w : items)
-    any_work = any_work || w.kind == WorkItem::Kind::file || w.kind == WorkItem::Kind::standard_input;
+    any_work = any_work || w.kind == WorkItem::Kind::file || is_stream(w);
 
   // Encrypting, the key is asked for (twice) before any file is touched;
   // decrypting and checking, when the first file that needs one comes, in

@@ -49,8 +49,15 @@ const char kHelpText[] =
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
-    "With --stdout, FILE may be - : encrypt reads the data to encrypt from standard input;\n"
-    "decrypt reads an age file from standard input (front to back).\n"
+    "Standard input and pipes: FILE may be - (standard input, once).  encrypt\n"
+    "reads it only with --stdout (at krf's levels with --name).  decrypt and check\n"
+    "read - and a pipe named as FILE (a named pipe, <(...), /dev/stdin) front to\n"
+    "back, in either format, with every check a file gets; a failure found once\n"
+    "output has gone to standard output is said, with status 1.  Without --stdout,\n"
+    "decrypt writes a file of krf's levels read from a pipe under the name it\n"
+    "keeps, in DIR or the current directory; an age file keeps no name, so from -\n"
+    "it needs --stdout (a pipe named NAME.age gives NAME).  Pipes and special files\n"
+    "below a directory (-r) are passed over, never opened.\n"
     "\n"
     "age: encrypt writes NAME.age and decrypt takes NAME.age back to NAME.  The format\n"
     "keeps no name, date or permissions: the output gets the source's permission bits\n"
@@ -330,10 +337,13 @@ class Parser {
       if (o_.key_fd == 1) return fail("--key-fd 1 is standard output, where the data goes");
     }
     if (o_.files.empty()) return fail("no file given");
+    size_t dashes = 0;
     for (const std::string& f : o_.files) {
       if (f != "-") continue;
-      if (!((enc || dec) && o_.to_stdout)) return fail("standard input (-) is read only by encrypt --stdout and decrypt --stdout");
+      if (++dashes > 1) return fail("standard input (-) can be read only once: give - once");
+      if (enc && !o_.to_stdout) return fail("encrypt reads standard input (-) only with --stdout");
       if (enc && !age_enc && o_.name.empty()) return fail("encrypt --stdout from standard input (-) needs --name NAME");
+      if (o_.wipe) return fail("--wipe wipes files: standard input (-) is none");
     }
     return true;
   }

@@ -20,19 +20,12 @@ std::string trimmed(std::string p) {
 }
 
 void split(const std::string& path, std::string& dir, std::string& name) {
-  const std::string p = trimmed(path);
-  const size_t slash = p.rfind('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-    name = p;
-  } else {
-    dir = slash == 0 ? "/" : p.substr(0, slash);
-    name = p.substr(slash + 1);
-  }
+  dir = host_parent(path);
+  name = host_base_name(path);
 }
 
 const char kEmptyPassedOver[] =
-    "an empty file: passed over (krf's levels cannot keep it; the age level, the default, can)";
+    "an empty file: passed over (krf refuses empty files at its levels; the age level, the default, takes them)";
 
 std::string no_file(int e) {
   return e == ENOENT || e == ENOTDIR ? std::string("no such file") : std::string(std::strerror(e));
@@ -79,6 +72,8 @@ class Collector {
       WorkItem w;
       w.kind = WorkItem::Kind::standard_input;
       w.path = "-";
+      w.dir = ".";
+      w.out_dir = o_.out_dir.empty() ? "." : o_.out_dir;
       items_.push_back(std::move(w));
       return;
     }
@@ -99,7 +94,20 @@ class Collector {
       const std::string top = (name == "." || name == ".." || name == "/" || name.empty()) ? "" : name;
       return walk(trimmed(path), top);
     }
-    if (!S_ISREG(st.st_mode)) return problem(path, "not a regular file");
+    const bool reads_streams = o_.command == Command::decrypt || o_.command == Command::check;
+    if (S_ISFIFO(st.st_mode) && reads_streams) {
+      // Not opened here: a FIFO's open waits for its writer, which may be
+      // started only after this command.
+      if (o_.wipe) return problem(path, "a pipe: --wipe wipes files only; nothing read");
+      WorkItem w;
+      w.kind = WorkItem::Kind::pipe;
+      w.path = path;
+      split(path, w.dir, w.name);
+      w.out_dir = o_.out_dir.empty() ? "." : o_.out_dir;
+      items_.push_back(std::move(w));
+      return;
+    }
+    if (!S_ISREG(st.st_mode)) return problem(path, reads_streams ? "not a regular file or a pipe" : "not a regular file");
     file(path, st, via_link, o_.out_dir, "");
   }
 

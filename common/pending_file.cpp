@@ -79,10 +79,8 @@ void forget_hidden_name(PendingFile& f) {
 }
 
 void sync_directory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.open()) ::fsync(fd.get());
 }
 
 bool unnamed_files_refused(int err) {
@@ -122,7 +120,7 @@ int link_unnamed_over(PendingFile& f) {
   const std::string dir = host_parent(f.dest);
   for (int attempt = 0; attempt < 16; ++attempt) {
     new_hidden_name(dir, f.temp, f.slot);
-    const int e = link_unnamed(f.fd, f.temp);
+    const int e = link_unnamed(f.fd.get(), f.temp);
     if (e == 0) break;
     release_slot(f.slot);
     f.temp.clear();
@@ -167,17 +165,17 @@ int pending_begin(PendingFile& f, const std::string& dest, bool replace_agreed) 
   const std::string dir = host_parent(dest);
 
   if (!hidden_names_only.load() && ::access("/proc/self/fd", X_OK) == 0) {
-    f.fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (f.fd < 0 && !unnamed_files_refused(errno)) {
+    f.fd.reset(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!f.fd.open() && !unnamed_files_refused(errno)) {
       const int e = errno;
       f.dest.clear();
       return e;
     }
   }
-  for (int attempt = 0; f.fd < 0 && attempt < 64; ++attempt) {
+  for (int attempt = 0; !f.fd.open() && attempt < 64; ++attempt) {
     new_hidden_name(dir, f.temp, f.slot);
-    f.fd = ::open(f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (f.fd >= 0) break;
+    f.fd.reset(::open(f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (f.fd.open()) break;
     const int e = errno;
     release_slot(f.slot);
     f.temp.clear();
@@ -186,13 +184,13 @@ int pending_begin(PendingFile& f, const std::string& dest, bool replace_agreed) 
       return e;
     }
   }
-  if (f.fd < 0) {
+  if (!f.fd.open()) {
     f.dest.clear();
     return EEXIST;
   }
   // Held for as long as the file is written: the sweep of another run, on
   // this host or another sharing the directory, leaves a locked file alone.
-  ::flock(f.fd, LOCK_EX | LOCK_NB);
+  ::flock(f.fd.get(), LOCK_EX | LOCK_NB);
   f.mode = keep_mode ? keep_mode : mode_t(0666 & ~current_umask());
   return 0;
 }
@@ -215,7 +213,7 @@ int name_file(PendingFile& f) {
     if (e != 0 && e != ENOENT) return e;
     over = e == 0;
   }
-  if (f.temp.empty()) return over ? link_unnamed_over(f) : link_unnamed(f.fd, f.dest);
+  if (f.temp.empty()) return over ? link_unnamed_over(f) : link_unnamed(f.fd.get(), f.dest);
   return over ? (::rename(f.temp.c_str(), f.dest.c_str()) == 0 ? 0 : errno)
               : rename_no_replace(f.temp.c_str(), f.dest.c_str());
 }
@@ -223,12 +221,12 @@ int name_file(PendingFile& f) {
 }  // namespace
 
 int pending_commit(PendingFile& f, const std::function<std::string()>& next_name) {
-  if (f.fd < 0) return EBADF;
+  if (!f.fd.open()) return EBADF;
   int e = io_fault_check(IoFault::flush);
   // The file was written readable by its owner alone; it takes its own
   // permissions as it takes its name.
-  if (e == 0 && ::fchmod(f.fd, f.mode) != 0) e = errno;
-  if (e == 0 && ::fsync(f.fd) != 0) e = errno;
+  if (e == 0 && ::fchmod(f.fd.get(), f.mode) != 0) e = errno;
+  if (e == 0 && ::fsync(f.fd.get()) != 0) e = errno;
   if (e == 0) e = io_fault_check(IoFault::rename);
   // A hidden temporary is named while it is still open and locked, so that
   // no sweep takes it between the two.
@@ -241,8 +239,7 @@ int pending_commit(PendingFile& f, const std::function<std::string()>& next_name
     e = 0;
   }
   if (e == 0) {
-    ::close(f.fd);  // the data is on the disk already
-    f.fd = -1;
+    f.fd.reset();  // the data is on the disk already
     release_slot(f.slot);
     f.temp.clear();
   }
@@ -257,8 +254,7 @@ int pending_commit(PendingFile& f, const std::function<std::string()>& next_name
 }
 
 void pending_discard(PendingFile& f) {
-  if (f.fd >= 0) ::close(f.fd);
-  f.fd = -1;
+  f.fd.reset();
   forget_hidden_name(f);
   f.dest.clear();
 }
@@ -283,28 +279,24 @@ std::set<std::tuple<std::string, dev_t, ino_t>> swept;
 }  // namespace
 
 int pending_remove_stale(const std::string& dir) {
-  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return 0;
+  Fd dir_fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir_fd.open()) return 0;
   struct stat ds;
   {
     std::lock_guard<std::mutex> lock(swept_mutex);
-    if (::fstat(dfd, &ds) != 0 || !swept.insert({dir, ds.st_dev, ds.st_ino}).second) {
-      ::close(dfd);
-      return 0;
-    }
+    if (::fstat(dir_fd.get(), &ds) != 0 || !swept.insert({dir, ds.st_dev, ds.st_ino}).second) return 0;
   }
-  DIR* d = ::fdopendir(dfd);
-  if (!d) {
-    ::close(dfd);
-    return 0;
-  }
+  DIR* d = ::fdopendir(dir_fd.get());
+  if (!d) return 0;
+  const int dfd = dir_fd.release();  // the directory stream owns it now
   const uid_t me = ::geteuid();
   const time_t now = ::time(nullptr);
   int removed = 0;
   while (const dirent* e = ::readdir(d)) {
     if (!is_pending_temporary_name(e->d_name)) continue;
-    const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
+    const Fd file(::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.open()) continue;
+    const int fd = file.get();
     struct stat st, now_there;
     // Only this user's own plain file, with no other name, that no live
     // writer holds and that nothing has touched for a long while.
@@ -314,7 +306,6 @@ int pending_remove_stale(const std::string& dir) {
                        ::fstatat(dfd, e->d_name, &now_there, AT_SYMLINK_NOFOLLOW) == 0 &&
                        identity_of(now_there) == identity_of(st);
     if (stale && ::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
-    ::close(fd);
   }
   ::closedir(d);
   return removed;

@@ -21,11 +21,12 @@
 #include <string_view>
 
 #include "common/host_identity.hpp"
+#include "common/posix_file.hpp"
 
 namespace krf {
 
 struct PendingFile {
-  int fd = -1;             // open for writing until commit or discard; owned here
+  Fd fd;                   // open for writing until commit or discard
   std::string dest;        // host path the file takes at the end
   std::string temp;        // host path of the hidden temporary; "" for an unnamed file
   bool replace = false;    // an existing file under dest may be replaced

@@ -12,6 +12,12 @@ void Fd::reset(int fd) {
   fd_ = fd;
 }
 
+int Fd::close() {
+  const int fd = release();
+  if (fd < 0 || ::close(fd) == 0 || errno == EINTR) return 0;
+  return errno;
+}
+
 OpenRegular open_regular_file(const std::string& path, int flags, RegularFile& out, const HostIdentity& expect) {
   out.fd.reset(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   out.err = 0;

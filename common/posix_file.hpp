@@ -35,6 +35,10 @@ class Fd {
     return fd;
   }
   void reset(int fd = -1);
+  // Closes it now: 0, or the errno of a close that failed (data that never
+  // reached the file, on some file systems).  EINTR is no failure: the
+  // descriptor is gone either way.
+  int close();
 
  private:
   int fd_ = -1;

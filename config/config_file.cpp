@@ -130,7 +130,7 @@ void load_config(int interactive) {
   DosFile file;
   if (full[0] && dos_open_read(full, file) == DosErr::ok) {
     opened = true;
-    ok = read_config_file(file.fd, config_edit) != ConfigRead::unreadable;
+    ok = read_config_file(file.fd.get(), config_edit) != ConfigRead::unreadable;
     dos_close(file);
   }
 

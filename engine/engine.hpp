@@ -1,5 +1,6 @@
-// krf's encrypt and decrypt operation: what the forms hold becomes the file
-// run's request; the run's window shows it and asks its questions.
+// krf's encrypt and decrypt operation, in the command line's shape: what the
+// forms hold becomes the file run's request, the run's window shows it and
+// asks its questions, and the result says what became of the files.
 #pragma once
 #include <string>
 #include <vector>
@@ -10,14 +11,13 @@
 
 namespace krf {
 
-// What the last successful run read and wrote: the source file (as chosen,
-// and as it was when read, for a wipe that follows) and the output.
+// What a successful run read and wrote: the source file (as chosen, and as
+// it was when read, for a wipe that follows) and the output.
 struct RunRecord {
   ChosenFile source;
   SourceState as_read;
   std::string output_path;
 };
-const RunRecord& last_run();
 
 // What a batch hands each of its runs: the outputs its runs have written
 // (each run adds its own), so that no later run replaces one unasked; the
@@ -31,8 +31,9 @@ struct BatchFiles {
 
 // Runs the operation described by the operation state (mode, key, the
 // directories and names, the levels, the file chosen), as one run of a
-// batch when batch is given.  1 on success; 0 on any failure, refusal or
-// abandonment, after the user has been told.
-int run_file_operation(BatchFiles* batch = nullptr);
+// batch when batch is given.  1 on success, with what it read and wrote in
+// *ran when given; 0 on any failure, refusal or abandonment, after the user
+// has been told.
+int run_file_operation(BatchFiles* batch = nullptr, RunRecord* ran = nullptr);
 
 }  // namespace krf

@@ -110,8 +110,10 @@ struct Spot {
 
 Spot here(const Window& w) { return {w.cursor_row, w.cursor_column}; }
 
-// The progress part of the window: three numbers and the bar, shown as of the
-// last chunk handled.
+// The progress lines of the window: three numbers and the bar, shown as of
+// the last chunk handled.  The window calls a chunk a block ("File blocks",
+// "On block", "Block size"): those are its words on the screen, and the
+// spots named after them (block_spot, blocks_end); here a chunk is a chunk.
 struct Progress {
   Window* w = nullptr;
   uint64_t length = 0;  // what `done` counts up to
@@ -125,43 +127,58 @@ struct Progress {
   // The format's chunks: krf's 2048 bytes, or age's 64 KiB (as counted in
   // the length: plaintext, or sealed with its tag); the size shown is at
   // most a whole chunk of plaintext, in size_width places.
-  uint64_t block_bytes = kChunkSize;
+  uint64_t chunk_size = kChunkSize;
   size_t size_cap = kChunkSize;
   int size_width = kSizeWidth;
 
   void age_chunks(bool sealed) {
-    block_bytes = sealed ? age::kSealedChunkSize : age::kPlainChunkSize;
+    chunk_size = sealed ? age::kSealedChunkSize : age::kPlainChunkSize;
     size_cap = age::kPlainChunkSize;
     size_width = kAgeSizeWidth;
   }
 
   void layout(const char* source, const char* dest) {
-    const uint64_t blocks = (length + block_bytes - 1) / block_bytes;
-    // The widest block number shown: a length that is a whole number of
-    // chunks ends with an empty record, one more than `blocks` counts.
-    const uint64_t last_block = length / block_bytes + 1;
+    const uint64_t chunks = (length + chunk_size - 1) / chunk_size;
+    // The widest chunk number shown: a length that is a whole number of
+    // chunks ends with an empty record, one more than `chunks` counts.
+    const uint64_t last_chunk = length / chunk_size + 1;
     screen_printf("\n Source: %s", source);
     screen_printf("\n Destination: %s", dest);
-    screen_printf("\n File blocks: %" PRIu64 "  (%" PRIu64 " bytes)", blocks, length);
+    screen_printf("\n File blocks: %" PRIu64 "  (%" PRIu64 " bytes)", chunks, length);
     const Spot blocks_end = here(*w);
     screen_write("\n On block: ");
     block_spot = here(*w);
-    // Room for the block number: five places, so that up to four digits
-    // leave a blank before "Block size"; a file of more blocks gets the room
+    // Room for the chunk number: five places, so that up to four digits
+    // leave a blank before "Block size"; a file of more chunks gets the room
     // of its widest number and the blank after it.
-    screen_write(std::string(size_t(std::max(5, decimal_digits(last_block) + 1)), ' '));
+    screen_write(std::string(size_t(std::max(5, decimal_digits(last_chunk) + 1)), ' '));
     screen_write("Block size: ");
     size_spot = here(*w);
     // The times stand at column 38, further right only where they would
     // otherwise meet the byte count or the widest chunk size: one blank
-    // before them at least.
+    // before them at least.  Where the numbers of a large file leave them
+    // too little room before the window's edge, they take two rows of their
+    // own below the block number instead, the rest of the window two rows
+    // lower: nothing is ever wrapped onto the row below.
     const int column = std::max({38, blocks_end.column + 1, size_spot.column + size_width + 1});
-    window_set_cursor(*w, blocks_end.row, column);
-    screen_printf("Estimated time: %" PRId64 " seconds", estimate);
-    window_set_cursor(*w, block_spot.row, column);
-    screen_write("Time left: ");
-    time_spot = here(*w);
-    window_set_cursor(*w, block_spot.row, block_spot.column);
+    // The wider of "Estimated time: N seconds" and "Time left: N seconds"
+    // with the blanks that wipe a shorter number.
+    const int digits = decimal_digits(uint64_t(std::max<int64_t>(estimate, 0)));
+    const int time_room =
+        std::max(int(std::strlen("Estimated time:  seconds")), int(std::strlen("Time left:  seconds    "))) + digits;
+    if (column + time_room <= w->interior_columns()) {
+      window_set_cursor(*w, blocks_end.row, column);
+      screen_printf("Estimated time: %" PRId64 " seconds", estimate);
+      window_set_cursor(*w, block_spot.row, column);
+      screen_write("Time left: ");
+      time_spot = here(*w);
+      window_set_cursor(*w, block_spot.row, block_spot.column);
+    } else {
+      window_set_cursor(*w, block_spot.row, block_spot.column);
+      screen_printf("\n Estimated time: %" PRId64 " seconds", estimate);
+      screen_write("\n Time left: ");
+      time_spot = here(*w);
+    }
     screen_printf("\n\n %cDone ", '%');
     bar_spot = here(*w);
     screen_write(std::string(kBarWidth, '\xB0'));
@@ -297,9 +314,9 @@ class ScreenFace : public JobFace {
     progress_.layout(source_, dest_);
   }
 
-  // The numbers change with every part of the file (128 KiB), far faster
+  // The numbers change with every block of the file (128 KiB), far faster
   // than anyone reads or a terminal shows them: the window is drawn again
-  // when a frame's time has passed, and with the last part.
+  // when a frame's time has passed, and with the last block.
   void progress(const JobProgress& p) override {
     take(p);
     if (!engine_tuning.show_progress) return;
@@ -317,7 +334,7 @@ class ScreenFace : public JobFace {
     if (!key_seen_) return false;
     key_seen_ = false;
     key_input_flush();
-    if (engine_tuning.show_progress) progress_.show();  // as of the part last written
+    if (engine_tuning.show_progress) progress_.show();  // as of the block last written
     return ask_yes(kAbandonBox);
   }
 
@@ -344,8 +361,7 @@ class ScreenFace : public JobFace {
     // An edited path: its directory and name, looked at again.  One that
     // cannot be made gives up on the output.
     std::string dir, name;
-    if (!output_place(dest_, dir, name) || (!dos_valid_name(name) && existing_name(dir, name).empty()))
-      return OverwriteReply::stop;
+    if (!output_place(dest_, dir, name)) return OverwriteReply::stop;
     out.dir = dir;
     out.name = name;
     return OverwriteReply::renamed;
@@ -514,7 +530,8 @@ class ScreenFace : public JobFace {
 }  // namespace
 
 bool output_place(const char* dos_path, std::string& host_dir, std::string& name) {
-  return dos_resolve_parent(dos_path, host_dir, name) == DosErr::ok && !name.empty();
+  return dos_resolve_parent(dos_path, host_dir, name) == DosErr::ok && !name.empty() &&
+         (dos_valid_name(name) || !existing_name(host_dir, name).empty());
 }
 
 struct RunWindow::Impl {

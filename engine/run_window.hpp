@@ -42,7 +42,9 @@ class RunWindow {
 };
 
 // Where a DOS path's output would go: the host directory and the name as
-// written.  False when the directory cannot be found.
+// written.  False when the directory cannot be found, or the name is neither
+// one DOS could make nor that of an entry there (a long host name typed as
+// it stands).
 bool output_place(const char* dos_path, std::string& host_dir, std::string& name);
 
 }  // namespace krf

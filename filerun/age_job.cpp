@@ -355,11 +355,6 @@ JobFailure failure_of(age::PayloadFault f) {
   return JobFailure::payload_damaged;
 }
 
-std::string base_name(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // One age run; lives in secret pages (the file key, the payload key and the
 // identities it copies).
 class AgeJob {
@@ -386,7 +381,7 @@ class AgeJob {
     return false;
   }
   int source_fd() const { return rq_.source_fd >= 0 ? rq_.source_fd : src_.get(); }
-  int output_fd() const { return rq_.check_only ? -1 : rq_.out_fd >= 0 ? rq_.out_fd : out_.fd; }
+  int output_fd() const { return rq_.check_only ? -1 : rq_.out_fd >= 0 ? rq_.out_fd : out_.fd.get(); }
 
   bool open_source() {
     plan_.source_path = rq_.source_path;
@@ -540,7 +535,7 @@ class AgeJob {
     if (!rq_.out_name.empty()) {
       out_name_ = rq_.out_name;
     } else if (!rq_.check_only && rq_.out_fd < 0) {
-      const std::string name = rq_.source_name.empty() ? base_name(rq_.source_path) : rq_.source_name;
+      const std::string name = rq_.source_name.empty() ? host_base_name(rq_.source_path) : rq_.source_name;
       if (name.size() <= kSuffixSize || name.compare(name.size() - kSuffixSize, kSuffixSize, kSuffix) != 0)
         return fail(JobFailure::no_output_name, rq_.source_path);
       out_name_ = name.substr(0, name.size() - kSuffixSize);
@@ -563,7 +558,7 @@ class AgeJob {
   bool open_output() {
     if (rq_.encrypting)
       out_name_ = !rq_.out_name.empty() ? rq_.out_name
-                  : (rq_.source_name.empty() ? base_name(rq_.source_path) : rq_.source_name) + kSuffix;
+                  : (rq_.source_name.empty() ? host_base_name(rq_.source_path) : rq_.source_name) + kSuffix;
     plan_.output_name = out_name_;
     face_.output_named(out_name_);
     if (rq_.check_only || rq_.out_fd >= 0) return true;

@@ -296,7 +296,7 @@ class Job {
   }
 
   int source_fd() const { return rq_.source_fd >= 0 ? rq_.source_fd : src_.get(); }
-  int output_fd() const { return rq_.check_only ? -1 : rq_.out_fd >= 0 ? rq_.out_fd : out_.fd; }
+  int output_fd() const { return rq_.check_only ? -1 : rq_.out_fd >= 0 ? rq_.out_fd : out_.fd.get(); }
 
   // The source opens, is still the file chosen, has bytes, and there is a
   // key to use on it.

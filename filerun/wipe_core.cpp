@@ -48,10 +48,6 @@ int write_pattern(int fd, int64_t length, const unsigned char* block) {
 
 }  // namespace
 
-WipeTarget::~WipeTarget() {
-  if (fd >= 0) ::close(fd);
-}
-
 WipeRefusal wipe_open(const std::string& host_path, const HostIdentity& expect, const SourceState* as_read,
                       WipeTarget& target) {
   struct stat named;
@@ -66,12 +62,12 @@ WipeRefusal wipe_open(const std::string& host_path, const HostIdentity& expect, 
   target.host_path = host_path;
   target.id = identity_of(f.st);
   target.length = int64_t(f.st.st_size);
-  target.fd = f.fd.release();
+  target.fd = std::move(f.fd);
   return WipeRefusal::none;
 }
 
 int wipe_overwrite(WipeTarget& target, int passes, WipeFace& face) {
-  if (target.fd < 0) return EBADF;
+  if (!target.fd.open()) return EBADF;
   const uint64_t kilobytes = (uint64_t(target.length) + 1023) / 1024;
   const size_t block_size = size_t(std::clamp<int64_t>(target.length, 1, kWipeBlock));
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[block_size]);
@@ -80,14 +76,13 @@ int wipe_overwrite(WipeTarget& target, int passes, WipeFace& face) {
     for (const WipePattern& p : kWipePatterns) {
       face.pattern_begins(pass, passes, p, kilobytes);
       std::memset(block.get(), p.byte, block_size);
-      if (const int e = write_pattern(target.fd, target.length, block.get()); e != 0 && error == 0) error = e;
-      face.pattern_done(target.fd, pass, p.byte);
+      if (const int e = write_pattern(target.fd.get(), target.length, block.get()); e != 0 && error == 0) error = e;
+      face.pattern_done(target.fd.get(), pass, p.byte);
     }
     face.pass_done(pass);
   }
   // A failed write is remembered and the passes above still ran to the end.
-  if (::close(target.fd) != 0 && errno != EINTR && error == 0) error = errno;
-  target.fd = -1;
+  if (const int e = target.fd.close(); e != 0 && error == 0) error = e;
   return error;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/host_identity.hpp"
+#include "common/posix_file.hpp"
 #include "filerun/file_job.hpp"
 
 namespace krf {
@@ -48,12 +49,8 @@ class WipeFace {
 struct WipeTarget {
   std::string host_path;
   HostIdentity id;
-  int fd = -1;
+  Fd fd;
   int64_t length = 0;
-  WipeTarget() = default;
-  WipeTarget(const WipeTarget&) = delete;
-  WipeTarget& operator=(const WipeTarget&) = delete;
-  ~WipeTarget();
 };
 
 // Opens the file for overwriting.  expect, when known, is the file meant;

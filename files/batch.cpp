@@ -159,11 +159,12 @@ int run_tagged(const Direction& d, int entry_count) {
     file.dos_path = source;
     *d.source = file;
     operation_state.mode = d.mode;
-    if (!run_file_operation(&batch)) {
+    RunRecord ran;
+    if (!run_file_operation(&batch, &ran)) {
       result = 0;
       break;
     }
-    if (*d.wipe_setting == 'Y' && !wipe_run_source()) result = 0;
+    if (*d.wipe_setting == 'Y' && !wipe_run_source(ran)) result = 0;
   }
 
   window_hide(status);

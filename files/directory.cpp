@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/posix_file.hpp"
 #include "config/operation_state.hpp"
 #include "files/browser.hpp"
 #include "platform/dos_drives.hpp"
@@ -151,9 +152,8 @@ namespace {
 // alias, as a rule) says nothing.
 bool age_file_name(const std::string& host_path) {
   static constexpr std::string_view kAgeSuffix = ".age";
-  const size_t slash = host_path.find_last_of('/');
-  const std::string_view name = std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
-  return name.size() > kAgeSuffix.size() && name.substr(name.size() - kAgeSuffix.size()) == kAgeSuffix;
+  const std::string name = host_base_name(host_path);
+  return name.size() > kAgeSuffix.size() && std::string_view(name).substr(name.size() - kAgeSuffix.size()) == kAgeSuffix;
 }
 
 }  // namespace

@@ -40,8 +40,7 @@ int wipe_file(const char* path) {
   return wipe_chosen(chosen, nullptr);
 }
 
-int wipe_run_source() {
-  const RunRecord& run = last_run();
+int wipe_run_source(const RunRecord& run) {
   return wipe_chosen(run.source, &run.as_read);
 }
 

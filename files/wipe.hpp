@@ -1,6 +1,7 @@
 // Secure wipe: a file overwritten in place with three byte patterns per
 // pass (AAh, 55h, F6h), each pattern forced to the disk, then deleted.
 #pragma once
+#include "engine/engine.hpp"
 #include "filerun/file_job.hpp"
 #include "platform/dos_chosen.hpp"
 
@@ -19,8 +20,8 @@ int wipe_file(const char* path);
 // encrypted or decrypted is not the file the user saw go through.
 int wipe_chosen(const ChosenFile& file, const SourceState* as_read = nullptr);
 
-// Wipes the source of the last successful run, as wipe_chosen with what the
-// run read.
-int wipe_run_source();
+// Wipes the source of a successful run, as wipe_chosen with what the run
+// read.
+int wipe_run_source(const RunRecord& run);
 
 }  // namespace krf

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/posix_file.hpp"
 #include "help/manual_compiler.hpp"
 
 namespace {
@@ -65,8 +66,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::string txt = out_dir + "/" + krf::kHelpTextName;
-  const std::string inx = out_dir + "/" + krf::kHelpIndexName;
+  const std::string txt = krf::host_join(out_dir, krf::kHelpTextName);
+  const std::string inx = krf::host_join(out_dir, krf::kHelpIndexName);
   if (!write_file(txt, build.text.data(), build.text.size()) ||
       !write_file(inx, build.index.bytes.data(), build.index.bytes.size())) {
     std::cerr << "cannot write " << txt << " or " << inx << "\n";

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/posix_file.hpp"
 #include "help/help_index.hpp"
 #include "ui/key_input.hpp"
 #include "platform/dos_drives.hpp"
@@ -37,9 +38,7 @@ std::string& program_dir_storage() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return std::string(".");
-    std::string path(buf, size_t(n));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    return host_parent(std::string_view(buf, size_t(n)));
   }();
   return dir;
 }
@@ -61,7 +60,7 @@ bool is_regular_file(const std::string& host_path) {
 // The host path of one of the two help files, by the rule of the last load;
 // empty when it cannot be found.
 std::string help_host_path(const char* name) {
-  if (!help_host_dir.empty()) return help_host_dir + "/" + name;
+  if (!help_host_dir.empty()) return host_join(help_host_dir, name);
   std::string host;
   if (dos_resolve(help_file_path(configured_help_path(), name), host) != DosErr::ok) return {};
   return is_regular_file(host) ? host : std::string();
@@ -72,7 +71,7 @@ std::string help_host_path(const char* name) {
 std::string help_share_dir() {
   const std::string rel = KRF_HELP_SHARE_FROM_BIN;
   if (!rel.empty() && rel[0] == '/') return rel;
-  return help_program_dir() + "/" + rel;
+  return host_join(help_program_dir(), rel);
 }
 
 struct HelpActive {
@@ -101,7 +100,7 @@ void load_help_files(const char* help_path) {
   // the installed share directory.
   if (host.empty() && configured_help_path().empty()) {
     for (const std::string& dir : {help_program_dir(), help_share_dir()}) {
-      if (is_regular_file(dir + "/" + kHelpIndexName)) {
+      if (is_regular_file(host_join(dir, kHelpIndexName))) {
         help_host_dir = dir;
         host = help_host_path(kHelpIndexName);
         break;

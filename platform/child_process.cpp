@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/posix_file.hpp"
 #include "common/secret_memory.hpp"
 
 extern char** environ;
@@ -89,8 +90,7 @@ std::string user_shell_path() {
 
 int run_foreground_child(const std::string& path, const std::string& host_dir) {
   // argv[0]: the program's file name, as a shell started by hand gets it.
-  const size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name = host_base_name(path);
   if (name.empty()) name = path;
   std::vector<char> arg0(name.begin(), name.end());
   arg0.push_back('\0');
@@ -100,6 +100,7 @@ int run_foreground_child(const std::string& path, const std::string& host_dir) {
   // closes it unwritten.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno ? errno : EAGAIN;
+  Fd report_read(report[0]), report_write(report[1]);
 
   const int tty = own_terminal();
   // SIGCHLD at its default so waitpid sees the child whatever the caller did.
@@ -111,14 +112,12 @@ int run_foreground_child(const std::string& path, const std::string& host_dir) {
   const pid_t pid = fork();
   if (pid < 0) {
     const int err = errno;
-    close(report[0]);
-    close(report[1]);
     sigaction(SIGCHLD, &old_chld, nullptr);
     return err;
   }
-  if (pid == 0) exec_child(path.c_str(), argv, host_dir.c_str(), tty, report[1]);
+  if (pid == 0) exec_child(path.c_str(), argv, host_dir.c_str(), tty, report_write.get());
 
-  close(report[1]);
+  report_write.reset();
   // Both sides set the group, so neither can run ahead of the other.
   setpgid(pid, pid);
   running_child_tty = tty;
@@ -127,12 +126,12 @@ int run_foreground_child(const std::string& path, const std::string& host_dir) {
 
   int exec_error = 0;
   for (;;) {
-    const ssize_t n = read(report[0], &exec_error, sizeof exec_error);
+    const ssize_t n = read(report_read.get(), &exec_error, sizeof exec_error);
     if (n < 0 && errno == EINTR) continue;
     if (n != ssize_t(sizeof exec_error)) exec_error = 0;
     break;
   }
-  close(report[0]);
+  report_read.reset();
 
   for (;;) {
     int status = 0;

@@ -24,10 +24,7 @@ bool still_there(const ChosenFile& f, struct stat& st) {
 
 }  // namespace
 
-std::string ChosenFile::host_name() const {
-  const size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-}
+std::string ChosenFile::host_name() const { return host_base_name(host_path); }
 
 DosErr dos_choose(std::string_view dos_path, ChosenFile& out) {
   out = ChosenFile{};
@@ -67,15 +64,7 @@ DosErr dos_open_chosen(const ChosenFile& f, DosFile& file, bool update) {
   struct stat st;
   if (!still_there(f, st)) return DosErr::file_not_found;
   if (update && (dos_attrib_of(st, false) & kDosAttrReadOnly)) return DosErr::access_denied;
-  RegularFile opened;
-  switch (open_regular_file(f.host_path, update ? O_RDWR : O_RDONLY, opened, f.id)) {
-    case OpenRegular::ok: break;
-    case OpenRegular::failed: return dos_error_from_errno(opened.err);
-    case OpenRegular::not_regular:
-    case OpenRegular::not_chosen: return DosErr::file_not_found;
-  }
-  file = DosFile(opened.fd.release());
-  return DosErr::ok;
+  return dos_open_host_file(f.host_path, update ? O_RDWR : O_RDONLY, file, f.id, DosErr::file_not_found);
 }
 
 DosErr dos_delete_chosen(const ChosenFile& f) {

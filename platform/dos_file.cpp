@@ -24,7 +24,7 @@ namespace {
 void put_back_stamp(const DosFile& f) {
   if (!f.stamp_set) return;
   const timespec times[2] = {{0, UTIME_OMIT}, {time_from_dos_stamp(f.stamp), 0}};
-  ::futimens(f.fd, times);
+  ::futimens(f.fd.get(), times);
 }
 
 DosErr io_error(int err, DosErr fault) {
@@ -33,20 +33,6 @@ DosErr io_error(int err, DosErr fault) {
 }
 
 bool read_only(const struct stat& st) { return (dos_attrib_of(st, false) & kDosAttrReadOnly) != 0; }
-
-// Opens a host path that should be a regular file, without blocking on a
-// FIFO or a device, and checks what was opened.
-DosErr open_regular(const std::string& host, int flags, DosFile& file) {
-  RegularFile opened;
-  switch (open_regular_file(host, flags, opened)) {
-    case OpenRegular::ok: break;
-    case OpenRegular::failed: return dos_error_from_errno(opened.err);
-    case OpenRegular::not_regular:
-    case OpenRegular::not_chosen: return DosErr::access_denied;
-  }
-  file = DosFile(opened.fd.release());
-  return DosErr::ok;
-}
 
 // Resolves a path that must name an existing regular file.
 DosErr existing_file(std::string_view path, std::string& host, struct stat& st) {
@@ -59,16 +45,26 @@ DosErr existing_file(std::string_view path, std::string& host, struct stat& st) 
 
 }  // namespace
 
+DosErr dos_open_host_file(const std::string& host_path, int flags, DosFile& file, const HostIdentity& expect,
+                          DosErr refused) {
+  RegularFile opened;
+  switch (open_regular_file(host_path, flags, opened, expect)) {
+    case OpenRegular::ok: break;
+    case OpenRegular::failed: return dos_error_from_errno(opened.err);
+    case OpenRegular::not_regular:
+    case OpenRegular::not_chosen: return refused;
+  }
+  file = DosFile(opened.fd.release());
+  return DosErr::ok;
+}
+
 DosFile::DosFile(DosFile&& other) noexcept
-    : fd(std::exchange(other.fd, -1)), stamp_set(other.stamp_set), stamp(other.stamp) {}
+    : fd(std::move(other.fd)), stamp_set(other.stamp_set), stamp(other.stamp) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
-    if (fd >= 0) {
-      put_back_stamp(*this);
-      ::close(fd);
-    }
-    fd = std::exchange(other.fd, -1);
+    if (is_open()) put_back_stamp(*this);
+    fd = std::move(other.fd);  // closes the descriptor held till now
     stamp_set = other.stamp_set;
     stamp = other.stamp;
   }
@@ -76,17 +72,14 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
 }
 
 DosFile::~DosFile() {
-  if (fd >= 0) {
-    put_back_stamp(*this);
-    ::close(fd);
-  }
+  if (is_open()) put_back_stamp(*this);  // the descriptor closes itself
 }
 
 DosErr dos_open_read(std::string_view path, DosFile& file) {
   std::string host;
   struct stat st;
   if (const DosErr e = existing_file(path, host, st); e != DosErr::ok) return e;
-  return open_regular(host, O_RDONLY, file);
+  return dos_open_host_file(host, O_RDONLY, file);
 }
 
 DosErr dos_open_update(std::string_view path, DosFile& file) {
@@ -94,7 +87,7 @@ DosErr dos_open_update(std::string_view path, DosFile& file) {
   struct stat st;
   if (const DosErr e = existing_file(path, host, st); e != DosErr::ok) return e;
   if (read_only(st)) return DosErr::access_denied;
-  return open_regular(host, O_RDWR, file);
+  return dos_open_host_file(host, O_RDWR, file);
 }
 
 DosErr dos_create(std::string_view path, DosFile& file) {
@@ -109,7 +102,7 @@ DosErr dos_create(std::string_view path, DosFile& file) {
     struct stat st;
     if (is_dir || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || read_only(st))
       return DosErr::access_denied;
-    return open_regular(host, O_WRONLY | O_TRUNC, file);
+    return dos_open_host_file(host, O_WRONLY | O_TRUNC, file);
   }
   if (found != DosErr::file_not_found) return found;
 
@@ -119,13 +112,13 @@ DosErr dos_create(std::string_view path, DosFile& file) {
   // its name: never write through it.
   struct stat st;
   if (::lstat(host.c_str(), &st) == 0) return DosErr::access_denied;
-  return open_regular(host, O_WRONLY | O_CREAT | O_EXCL, file);
+  return dos_open_host_file(host, O_WRONLY | O_CREAT | O_EXCL, file);
 }
 
 DosErr dos_read(DosFile& file, void* buf, size_t size, size_t& got) {
   got = 0;
   if (!file.is_open()) return DosErr::invalid_handle;
-  const int64_t n = read_full(file.fd, buf, size);
+  const int64_t n = read_full(file.fd.get(), buf, size);
   if (n < 0) return io_error(errno, DosErr::read_fault);
   got = size_t(n);
   return DosErr::ok;
@@ -133,14 +126,14 @@ DosErr dos_read(DosFile& file, void* buf, size_t size, size_t& got) {
 
 DosErr dos_write(DosFile& file, const void* buf, size_t size) {
   if (!file.is_open()) return DosErr::invalid_handle;
-  if (!write_full(file.fd, buf, size)) return io_error(errno, DosErr::write_fault);
+  if (!write_full(file.fd.get(), buf, size)) return io_error(errno, DosErr::write_fault);
   return DosErr::ok;
 }
 
 DosErr dos_seek(DosFile& file, int64_t offset, DosSeek origin, int64_t* position) {
   if (!file.is_open()) return DosErr::invalid_handle;
   const int whence = origin == DosSeek::set ? SEEK_SET : origin == DosSeek::cur ? SEEK_CUR : SEEK_END;
-  const off_t at = ::lseek(file.fd, static_cast<off_t>(offset), whence);
+  const off_t at = ::lseek(file.fd.get(), static_cast<off_t>(offset), whence);
   if (at < 0) return dos_error_from_errno(errno);
   if (position) *position = static_cast<int64_t>(at);
   return DosErr::ok;
@@ -149,7 +142,7 @@ DosErr dos_seek(DosFile& file, int64_t offset, DosSeek origin, int64_t* position
 DosErr dos_file_length(const DosFile& file, int64_t& length) {
   if (!file.is_open()) return DosErr::invalid_handle;
   struct stat st;
-  if (::fstat(file.fd, &st) != 0) return dos_error_from_errno(errno);
+  if (::fstat(file.fd.get(), &st) != 0) return dos_error_from_errno(errno);
   length = static_cast<int64_t>(st.st_size);
   return DosErr::ok;
 }
@@ -157,7 +150,7 @@ DosErr dos_file_length(const DosFile& file, int64_t& length) {
 DosErr dos_set_length(DosFile& file, int64_t length) {
   if (!file.is_open()) return DosErr::invalid_handle;
   if (length < 0) return DosErr::access_denied;
-  while (::ftruncate(file.fd, static_cast<off_t>(length)) != 0) {
+  while (::ftruncate(file.fd.get(), static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) return io_error(errno, DosErr::write_fault);
   }
   return DosErr::ok;
@@ -166,16 +159,15 @@ DosErr dos_set_length(DosFile& file, int64_t length) {
 DosErr dos_commit(DosFile& file) {
   if (!file.is_open()) return DosErr::invalid_handle;
   if (const int e = io_fault_check(IoFault::flush)) return io_error(e, DosErr::write_fault);
-  if (::fsync(file.fd) != 0) return io_error(errno, DosErr::write_fault);
+  if (::fsync(file.fd.get()) != 0) return io_error(errno, DosErr::write_fault);
   return DosErr::ok;
 }
 
 DosErr dos_close(DosFile& file) {
   if (!file.is_open()) return DosErr::invalid_handle;
   put_back_stamp(file);
-  const int fd = std::exchange(file.fd, -1);
   file.stamp_set = false;
-  if (::close(fd) != 0 && errno != EINTR) return io_error(errno, DosErr::write_fault);
+  if (const int e = file.fd.close()) return io_error(e, DosErr::write_fault);
   return DosErr::ok;
 }
 
@@ -186,7 +178,7 @@ DosErr dos_get_stamp(const DosFile& file, DosStamp& stamp) {
     return DosErr::ok;
   }
   struct stat st;
-  if (::fstat(file.fd, &st) != 0) return dos_error_from_errno(errno);
+  if (::fstat(file.fd.get(), &st) != 0) return dos_error_from_errno(errno);
   stamp = dos_stamp_from_time(st.st_mtime);
   return DosErr::ok;
 }
@@ -194,7 +186,7 @@ DosErr dos_get_stamp(const DosFile& file, DosStamp& stamp) {
 DosErr dos_set_stamp(DosFile& file, DosStamp stamp) {
   if (!file.is_open()) return DosErr::invalid_handle;
   const timespec times[2] = {{0, UTIME_OMIT}, {time_from_dos_stamp(stamp), 0}};
-  if (::futimens(file.fd, times) != 0) return dos_error_from_errno(errno);
+  if (::futimens(file.fd.get(), times) != 0) return dos_error_from_errno(errno);
   file.stamp_set = true;
   file.stamp = stamp;
   return DosErr::ok;

@@ -9,15 +9,17 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/dos_time.hpp"
+#include "common/posix_file.hpp"
 #include "platform/dos_error.hpp"
 
 namespace krf {
 
 struct DosFile {
-  int fd = -1;              // host descriptor, -1 when closed
+  Fd fd;                    // the host descriptor
   bool stamp_set = false;   // a stamp set by handle is put back as the file closes
   DosStamp stamp;
 
@@ -29,8 +31,14 @@ struct DosFile {
   DosFile& operator=(DosFile&& other) noexcept;
   ~DosFile();  // closes, ignoring errors; call dos_close to see them
 
-  bool is_open() const { return fd >= 0; }
+  bool is_open() const { return fd.open(); }
 };
+
+// Opens a host path as a handle: without blocking on a FIFO or a device,
+// only a regular file and, with `expect` known, only that very file; what
+// is anything else is `refused`.
+DosErr dos_open_host_file(const std::string& host_path, int flags, DosFile& file, const HostIdentity& expect = {},
+                          DosErr refused = DosErr::access_denied);
 
 // Open an existing file for binary reading ("rb").
 DosErr dos_open_read(std::string_view path, DosFile& file);

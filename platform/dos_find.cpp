@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/posix_file.hpp"
 #include "platform/dos_attrib.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/dos_names.hpp"
@@ -48,13 +49,8 @@ DosErr dos_list(std::string_view filespec, uint8_t attrib_mask, std::vector<DosD
   out.reserve(entries.size());
   // Each entry is looked up relative to the open directory, not by walking
   // its whole path again.
-  struct DirFd {
-    int fd;
-    ~DirFd() {
-      if (fd >= 0) ::close(fd);
-    }
-  } dir{::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd < 0) return dos_error_from_errno(errno);
+  const Fd dir(::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.open()) return dos_error_from_errno(errno);
 
   std::string full;
   dos_full_path(filespec, full);
@@ -62,7 +58,7 @@ DosErr dos_list(std::string_view filespec, uint8_t attrib_mask, std::vector<DosD
   if (!at_root && (attrib_mask & kDosAttrDirectory)) {
     for (const char* dot : {".", ".."}) {
       DosDirEntry d;
-      if (dos_match(pattern, dot) && entry_of(dir.fd, dot, dot, false, d) && wanted(d.attrib, attrib_mask))
+      if (dos_match(pattern, dot) && entry_of(dir.get(), dot, dot, false, d) && wanted(d.attrib, attrib_mask))
         out.push_back(std::move(d));
     }
   }
@@ -70,7 +66,7 @@ DosErr dos_list(std::string_view filespec, uint8_t attrib_mask, std::vector<DosD
   for (auto& h : entries) {
     if (!dos_match(pattern, h.shown)) continue;
     DosDirEntry d;
-    if (!entry_of(dir.fd, h.host.c_str(), std::move(h.shown), h.host.front() == '.', d)) continue;
+    if (!entry_of(dir.get(), h.host.c_str(), std::move(h.shown), h.host.front() == '.', d)) continue;
     d.host_path = host_join(host_dir, h.host);
     if (wanted(d.attrib, attrib_mask)) out.push_back(std::move(d));
   }

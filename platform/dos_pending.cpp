@@ -50,12 +50,12 @@ DosErr output_begin(PendingOutput& out, const char* dest, bool agreed_to_erase) 
     out.may_replace = false;
     return pending_error(e);
   }
-  out.file = DosFile(out.pending.fd);
+  out.file = DosFile(out.pending.fd.get());
   return DosErr::ok;
 }
 
 DosErr output_commit(PendingOutput& out) {
-  if (!out.file.is_open() || out.file.fd != out.pending.fd) return DosErr::invalid_handle;
+  if (!out.file.is_open() || out.file.fd.get() != out.pending.fd.get()) return DosErr::invalid_handle;
   // A date and time set by handle goes on before the data is forced out.
   if (out.file.stamp_set) {
     if (const DosErr e = dos_set_stamp(out.file, out.file.stamp); e != DosErr::ok) {
@@ -63,14 +63,14 @@ DosErr output_commit(PendingOutput& out) {
       return e;
     }
   }
-  out.file.fd = -1;  // the pending file closes it
+  out.file.fd.release();  // borrowed: the pending file closes it
   out.file.stamp_set = false;
   if (const int e = pending_commit(out.pending)) return pending_error(e);
   return DosErr::ok;
 }
 
 void output_discard(PendingOutput& out) {
-  if (out.file.fd == out.pending.fd) out.file.fd = -1;  // borrowed: closed by the pending file
+  if (out.file.fd.get() == out.pending.fd.get()) out.file.fd.release();  // borrowed: closed by the pending file
   out.file.stamp_set = false;
   pending_discard(out.pending);
 }

@@ -12,13 +12,6 @@
 
 namespace krf {
 
-std::string host_join(const std::string& host_dir, std::string_view name) {
-  std::string out = host_dir;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
 bool host_listable(const std::string& host_path, bool& is_dir) {
   struct stat st;
   if (::stat(host_path.c_str(), &st) != 0) return false;  // missing, or a broken link
@@ -128,13 +121,6 @@ DosErr dos_scan_dir(const std::string& host_dir, std::vector<HostEntry>& out) {
 
 namespace {
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (dos_upcase(a[i]) != dos_upcase(b[i])) return false;
-  return true;
-}
-
 // Whether a name could be an alias: its name part holds a tilde.
 bool alias_like(std::string_view name) {
   const std::string_view base = name.substr(0, name.find('.'));
@@ -169,14 +155,14 @@ DosErr dos_lookup(const std::string& host_dir, std::string_view component, std::
   const HostEntry* exact = nullptr;
   const HostEntry* folded = nullptr;
   for (const auto& entry : entries) {
-    if (entry.shown.size() == component.size() && equal_ignoring_case(entry.shown, component)) {
+    if (entry.shown.size() == component.size() && equal_ignoring_ascii_case(entry.shown, component)) {
       host_child = host_join(host_dir, entry.host);
       if (shown) *shown = entry.shown;
       is_dir = entry.is_dir;
       return DosErr::ok;
     }
     if (entry.host == component) exact = &entry;
-    else if (equal_ignoring_case(entry.host, component) && (!folded || entry.host < folded->host)) folded = &entry;
+    else if (equal_ignoring_ascii_case(entry.host, component) && (!folded || entry.host < folded->host)) folded = &entry;
   }
   const HostEntry* hit = exact ? exact : folded;
   if (!hit) return DosErr::file_not_found;

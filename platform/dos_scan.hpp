@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/posix_file.hpp"  // host_join
 #include "platform/dos_error.hpp"
 
 namespace krf {
@@ -15,9 +16,6 @@ struct HostEntry {
   std::string shown;  // the 8.3 name or alias it shows under
   bool is_dir = false;
 };
-
-// host_dir + "/" + name, without doubling the slash at the root.
-std::string host_join(const std::string& host_dir, std::string_view name);
 
 // Whether a host path is something DOS may see (following links): a regular
 // file or a directory.  is_dir tells which.

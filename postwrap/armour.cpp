@@ -17,10 +17,12 @@
 
 #include "common/crc16.hpp"
 #include "common/file_names.hpp"
+#include "common/posix_file.hpp"  // ascii_upper
 
 namespace postwrap {
 namespace {
 
+using krf::ascii_upper;
 using krf::crc16_arc;
 using krf::dos_name_char;
 using krf::is_plain_file_name;
@@ -226,10 +228,9 @@ std::string alias_part(std::string_view s, size_t keep) {
   std::string out;
   for (char ch : s) {
     if (out.size() == keep) break;
-    auto c = static_cast<uint8_t>(ch);
-    if (c == ' ' || c == '.') continue;
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
-    out.push_back(dos_name_char(static_cast<char>(c)) ? static_cast<char>(c) : '_');
+    if (ch == ' ' || ch == '.') continue;
+    const char c = ascii_upper(ch);
+    out.push_back(dos_name_char(c) ? c : '_');
   }
   return out;
 }

@@ -139,7 +139,7 @@ bool spool_standard_input(Source& s) {
   if (dir == nullptr || *dir == '\0') dir = "/tmp";
   int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
-    std::string name = std::string(dir) + "/.postwrap-XXXXXX";
+    std::string name = krf::host_join(dir, ".postwrap-XXXXXX");
     fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd >= 0) ::unlink(name.c_str());
   }
@@ -272,11 +272,11 @@ class Output {
     return ok_;
   }
   bool ok() const { return ok_; }
-  int fd() const { return streams() ? stream_ : file_.fd; }
+  int fd() const { return streams() ? stream_ : file_.fd.get(); }
   uint64_t size() const {
     if (streams()) return written_;
     struct stat st {};
-    return ::fstat(file_.fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return ::fstat(file_.fd.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   }
 
   enum class Publish { done, exists, failed };
@@ -332,7 +332,7 @@ class Output {
 #ifdef SYNC_FILE_RANGE_WRITE
     // Start the block on its way to the disk now, so that the flush before
     // the name is given waits for little more than the last blocks.
-    ::sync_file_range(file_.fd, static_cast<off_t>(written_), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(file_.fd.get(), static_cast<off_t>(written_), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
 #endif
     written_ += n;
   }
@@ -494,12 +494,6 @@ bool check_names(Out& o, const char* s, const char* t) {
   return true;
 }
 
-std::string base_name_of(const char* path) {
-  std::string p(path);
-  size_t slash = p.rfind('/');
-  return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
 // The names checked and the source open and not empty; otherwise the
 // message has been said.
 bool open_named_source(Out& o, const char* s, const char* t, Source& src) {
@@ -541,7 +535,7 @@ int encode(Out& o, const char* s, const char* t, const char* stored_name) {
   Output dst(block_lines * kLineBytes);
   if (!create_output(o, dst, t)) return 0;
   ArmourHeader h;
-  h.name = header_name_for(stored_name ? std::string(stored_name) : is_stream(s) ? "STDIN" : base_name_of(s));
+  h.name = header_name_for(stored_name ? std::string(stored_name) : is_stream(s) ? "STDIN" : krf::host_base_name(s));
   h.stamp = dos_stamp_from_time(src.mtime);
   h.length = src.size;
   say(o, "\n\n Source: %s (%llu bytes)", shown_source(s).c_str(), ull(src.size));
@@ -839,12 +833,16 @@ int postwrap_decode_text(const uint8_t* text, size_t size, const char* source, c
 }
 
 int run_postwrap(int argc, const char* const* argv, std::FILE* out) {
-  // "--name NAME", anywhere: the name an encoded text keeps.
+  // "--name NAME", anywhere: the name an encoded text keeps.  It is taken
+  // only in a call of the mode, two files and itself; in a call of any other
+  // length every word is what it always was (postwrap E --name MAIL.TXT
+  // encodes the file named --name).
   std::vector<const char*> args;
   const char* stored_name = nullptr;
   bool name_twice = false;
+  const bool may_name = argc == 6;
   for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
+    if (may_name && i > 0 && std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
       name_twice = name_twice || stored_name != nullptr;
       stored_name = argv[++i];
     } else {

@@ -3,7 +3,9 @@
 # source folder must name the folder itself or one the table below allows.
 # The table is the picture of the floors, bottom first, and names exactly the
 # folders each one includes; a folder may include only folders on lower
-# floors, so no two folders can include each other, directly or round a loop.  Prints every include that breaks it, exits 1.
+# floors, so no two folders can include each other, directly or round a loop.
+# Prints every include that breaks it, and every folder the table allows
+# that is included no more, and exits 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +22,7 @@ declare -A allowed=(
   [config]="common cipher platform ui help"
   [engine]="common cipher platform filerun ui config"
   [macros]="platform ui"
-  [files]="platform filerun ui config engine"
+  [files]="common platform filerun ui config engine"
   [stats]="platform ui config"
   [shell]="common platform ui help config engine macros files stats"
 )
@@ -28,15 +30,25 @@ declare -A allowed=(
 status=0
 for dir in "${!allowed[@]}"; do
   [ -d "$dir" ] || continue
+  used=" "
   while IFS=: read -r file line text; do
     target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$text")
     [ "$target" = "$dir" ] && continue
+    used+="$target "
     case " ${allowed[$dir]} " in
       *" $target "*) ;;
       *) echo "$file:$line: $dir/ may not include $target/: $text"; status=1 ;;
     esac
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' "$dir" \
              --include='*.cpp' --include='*.hpp' --include='*.h' --include='*.inc' || true)
+  # The table says what each folder includes, no more: a folder it allows
+  # and that nothing includes any more comes off the table.
+  for target in ${allowed[$dir]}; do
+    case "$used" in
+      *" $target "*) ;;
+      *) echo "scripts/check_layers.sh: $dir/ is allowed $target/ but includes nothing of it"; status=1 ;;
+    esac
+  done
 done
 
 # A folder the table does not know is a folder nobody placed on a floor.

@@ -138,10 +138,11 @@ void choose_and_run(char mode) {
   if (!(encrypting ? encrypt_single_setup() : decrypt_single_setup())) return;
 
   operation_state.mode = mode;
-  if (run_file_operation() != 1) return;
+  RunRecord ran;
+  if (run_file_operation(nullptr, &ran) != 1) return;
   // The file the run read, as long as it is still as the run read it.
   f = mode_fields(mode);
-  if (f.wipe == 'Y') wipe_run_source();
+  if (f.wipe == 'Y') wipe_run_source(ran);
 }
 
 void typed_name_run(char mode) {
@@ -159,9 +160,10 @@ void typed_name_run(char mode) {
   }
 
   operation_state.mode = mode;
-  if (run_file_operation() != 1) return;
+  RunRecord ran;
+  if (run_file_operation(nullptr, &ran) != 1) return;
   const char wipe = encrypting ? operation_state.wipe_after_encrypt : operation_state.wipe_after_decrypt;
-  if (wipe == 'Y') wipe_run_source();
+  if (wipe == 'Y') wipe_run_source(ran);
 }
 
 void clear_key_command() {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -61,8 +62,14 @@ struct Start {
   std::string input;             // standard input ("": /dev/null)
   int key_fd = -1;               // the key file opened on this descriptor
   bool stdout_terminal = false;  // standard output a pseudo-terminal
+  bool stdin_terminal = false;   // standard input that pseudo-terminal (or one of its own)
   bool stdout_closed = false;
   std::string stdout_append;     // standard output appended to this file of the work directory
+  // How input reaches the program: standard input a file (the default) or
+  // a pipe; or, standard input /dev/null, a pipe on descriptor 5 (what the
+  // shell's <(...) gives as /dev/fd/5), or the named pipe work/in.fifo.
+  // A writer of its own feeds the pipes.
+  enum class Feed { file, pipe, descriptor5, fifo } feed = Feed::file;
 };
 
 
@@ -108,9 +115,23 @@ class KrypsafeTool : public ::testing::Test {
   pid_t spawn(const Start& s) const {
     const std::string in = root_ + "/stdin", out = root_ + "/stdout", err = root_ + "/stderr";
     std::ofstream(in, std::ios::binary | std::ios::trunc) << s.input;
+    int pipe_in = -1;  // the read end of a pipe fed by the writer
+    if (s.feed == Start::Feed::pipe || s.feed == Start::Feed::descriptor5) {
+      int p[2];
+      if (::pipe2(p, O_CLOEXEC) != 0) return -1;
+      writer_ = feed_from(s.input, [w = p[1]] { return w; });
+      ::close(p[1]);
+      pipe_in = p[0];
+    } else if (s.feed == Start::Feed::fifo) {
+      const std::string fifo = path("in.fifo");
+      ::unlink(fifo.c_str());
+      if (::mkfifo(fifo.c_str(), 0600) != 0) return -1;
+      // Its open waits for the program's.
+      writer_ = feed_from(s.input, [fifo] { return ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC); });
+    }
     int master = -1;
     std::string slave;
-    if (s.stdout_terminal) {
+    if (s.stdout_terminal || s.stdin_terminal) {
       master = ::posix_openpt(O_RDWR | O_NOCTTY);
       if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
       slave = ::ptsname(master);
@@ -118,22 +139,42 @@ class KrypsafeTool : public ::testing::Test {
     test::ChildSetup c;
     c.cwd = dir_;
     c.new_session = true;  // no controlling terminal: no key can be asked for
-    c.fds = {test::ChildFd::file(0, s.input.empty() ? "/dev/null" : in),
+    const bool from_file = s.feed == Start::Feed::file && !s.input.empty();
+    c.fds = {s.feed == Start::Feed::pipe ? test::ChildFd::dup(0, pipe_in)
+                                         : test::ChildFd::file(0, from_file ? in : "/dev/null"),
              s.stdout_terminal ? test::ChildFd::file(1, slave, O_RDWR | O_NOCTTY) : test::ChildFd::write_to(1, out),
              test::ChildFd::write_to(2, err)};
     if (s.stdout_closed) c.fds.push_back(test::ChildFd::close(1));
+    if (s.stdin_terminal) c.fds.push_back(test::ChildFd::file(0, slave, O_RDWR | O_NOCTTY));
     if (!s.stdout_append.empty()) c.fds.push_back(test::ChildFd::file(1, path(s.stdout_append), O_WRONLY | O_APPEND));
     if (s.key_fd >= 0) c.fds.push_back(test::ChildFd::file(s.key_fd, key_file_));
+    if (s.feed == Start::Feed::descriptor5) c.fds.push_back(test::ChildFd::dup(5, pipe_in));
     c.before = [] { ::umask(022); };
     c.alarm = 120;  // a run that hangs ends, and shows as a signal
     std::vector<std::string> argv{"krypsafe"};
     argv.insert(argv.end(), s.args.begin(), s.args.end());
     const pid_t pid = test::spawn_program(c, KRYPSAFE_EXE, argv);
     if (master >= 0) ::close(master);
+    if (pipe_in >= 0) ::close(pipe_in);
     return pid;
+  }
+  // A child that opens its end with open_end and writes bytes there.
+  static pid_t feed_from(const std::string& bytes, const std::function<int()>& open_end) {
+    test::ChildSetup w;
+    w.before = [] { ::signal(SIGPIPE, SIG_DFL); };
+    return test::spawn_child(w, [&] {
+      const int fd = open_end();
+      return fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) ? 0 : 1;
+    });
   }
   Outcome finish(pid_t pid) const {
     const test::ChildEnd end = test::wait_child(pid);
+    if (writer_ > 0) {
+      // A writer the program never read from is still waiting.
+      ::kill(writer_, SIGKILL);
+      ::waitpid(writer_, nullptr, 0);
+      writer_ = -1;
+    }
     return {end.status, end.signal, test::file_bytes(root_ + "/stdout"), test::file_bytes(root_ + "/stderr")};
   }
   Outcome run(const Start& s) const { return finish(spawn(s)); }
@@ -141,6 +182,7 @@ class KrypsafeTool : public ::testing::Test {
   // The same with --key-file KEY after the command.
   Outcome keyed(const std::vector<std::string>& args) const { return run(Start{with_key(args)}); }
 
+  mutable pid_t writer_ = -1;  // the writer feeding a pipe, while a run goes on
   test::TempDir tmp_{"krypsafe-test"};
   const std::string root_ = tmp_.root(), dir_ = root_ + "/work", key_file_ = root_ + "/key";
 };
@@ -320,11 +362,15 @@ TEST_F(KrypsafeTool, FilesThatFailSayWhyAndLeaveNothing) {
        "krypsafe: tiny.~00: not an encrypted file (10 bytes, shorter than a header of 128)\n"},
       {with_key({"check", "level2.~00"}),
        "krypsafe: level2.~00: not the same key as used to encrypt the file, or not an encrypted file\n"},
-      {with_key({"encrypt", "-l", "3", "empty"}), "krypsafe: empty: zero length!  Invalid!\n"},
+      {with_key({"encrypt", "-l", "3", "empty"}),
+       "krypsafe: empty: an empty file: krf refuses empty files at its levels (the age level, the default, takes "
+       "them): nothing written\n"},
+      {with_key({"decrypt", "empty"}), "krypsafe: empty: not an encrypted file (an empty file)\n"},
+      {with_key({"check", "empty"}), "krypsafe: empty: not an encrypted file (an empty file)\n"},
       {with_key({"decrypt", "missing.~00"}), "krypsafe: missing.~00: no such file\n"},
       {with_key({"encrypt", "-l", "3", "folder"}), "krypsafe: folder: a directory: give -r to take the files below it\n"},
       {with_key({"encrypt", "-l", "3", "fifo"}), "krypsafe: fifo: not a regular file\n"},
-      {with_key({"check", "fifo"}), "krypsafe: fifo: not a regular file\n"},
+      {with_key({"decrypt", "--wipe", "fifo"}), "krypsafe: fifo: a pipe: --wipe wipes files only; nothing read\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -626,6 +672,134 @@ TEST_F(KrypsafeTool, StandardInputAndOutput) {
   }
 }
 
+// decrypt and check read krf's container front to back from every kind of
+// pipe the user names -- standard input as -, /dev/stdin, the /dev/fd/N of
+// the shell's <(...), a named pipe -- with the checks a file gets: the
+// whole-file check compared at the end, a failure after bytes went to
+// standard output said with status 1.  decrypt without --stdout writes the
+// name the file keeps into -o DIR or the current directory.
+TEST_F(KrypsafeTool, DecryptAndCheckReadPipes) {
+  const std::string data = random_text(5 * kChunkSize + 11, 21);
+  put("Data file.bin", data);
+  ::chmod(path("Data file.bin").c_str(), 0640);
+  set_mtime("Data file.bin", sample_time());
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "-q", "Data file.bin"}).status, 0);
+  const std::string good = get(encrypted_name("Data file.bin"));
+  fs::remove(path(encrypted_name("Data file.bin")));
+  // The first two records swapped: each passes its CRC, the whole-file
+  // check does not.
+  auto record = [&](size_t i) { return good.substr(kHeaderSize + i * kRecordSize, kRecordSize); };
+  const std::string swapped =
+      good.substr(0, kHeaderSize) + record(1) + record(0) + good.substr(kHeaderSize + 2 * kRecordSize);
+  std::string damaged = good;
+  damaged[kHeaderSize + 2 * kRecordSize + 9] = char(damaged[kHeaderSize + 2 * kRecordSize + 9] ^ 0x10);
+  const std::string swapped_data = data.substr(kChunkSize, kChunkSize) + data.substr(0, kChunkSize) +
+                                   data.substr(2 * kChunkSize);
+
+  struct Feed {
+    Start::Feed how;
+    std::string operand, subject;
+  } feeds[] = {
+      {Start::Feed::pipe, "-", "standard input"},
+      {Start::Feed::pipe, "/dev/stdin", "/dev/stdin"},
+      {Start::Feed::descriptor5, "/dev/fd/5", "/dev/fd/5"},
+      {Start::Feed::fifo, "in.fifo", "in.fifo"},
+  };
+  struct Case {
+    std::vector<std::string> args;  // the operand follows
+    const std::string* input;
+    int status;
+    std::string out;                 // standard output
+    std::string said;                // on standard error, after the subject
+    std::set<std::string> written;   // below work/out
+  } cases[] = {
+      {{"decrypt", "--stdout"}, &good, 0, data, "", {}},
+      {{"check"}, &good, 0, "",
+       ": no damage: DES+CBC, key, header CRC and 6 chunks right, whole-file check right; keeps \"Data file.bin\", "
+       "0640, 10251 bytes, ", {}},
+      {{"decrypt", "-o", "out"}, &good, 0, "", " -> out/Data file.bin\n", {"Data file.bin"}},
+      {{"decrypt", "--stdout"}, &swapped, 1, swapped_data,
+       ": the length or the whole-file check differs (records lost, swapped or changed): the file is not the same "
+       "as when it was encrypted; standard output has had all of it\n", {}},
+      {{"check"}, &swapped, 1, "",
+       ": damaged: the length or the whole-file check differs (records lost, swapped or changed): the file is not "
+       "the same as when it was encrypted\n", {}},
+      {{"decrypt", "-o", "out"}, &swapped, 1, "",
+       ": the length or the whole-file check differs (records lost, swapped or changed): the file is not the same "
+       "as when it was encrypted; nothing written (--keep-damaged keeps it)\n", {}},
+      {{"decrypt", "--stdout"}, &damaged, 1, data.substr(0, 2 * kChunkSize),
+       ": chunk 3 is damaged (its CRC differs): the file is not the same as when it was encrypted; standard output "
+       "stops short\n", {}},
+  };
+  for (const Feed& f : feeds) {
+    for (const Case& c : cases) {
+      std::vector<std::string> args = with_key(c.args);
+      args.push_back(f.operand);
+      SCOPED_TRACE(::testing::PrintToString(args));
+      fs::remove_all(path("out"));
+      Start s{args, *c.input};
+      s.feed = f.how;
+      const Outcome r = run(s);
+      EXPECT_EQ(r.status, c.status) << r.err;
+      EXPECT_TRUE(r.out == c.out) << r.out.size();
+      if (c.said.empty()) {
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_THAT(r.err, StartsWith((c.status ? "krypsafe: " : "") + f.subject + c.said));
+      }
+      std::set<std::string> out = exists("out") ? tree("out") : std::set<std::string>{};
+      EXPECT_EQ(out, c.written);
+      if (!c.written.empty()) {
+        EXPECT_TRUE(get("out/Data file.bin") == data);
+        EXPECT_EQ(mode("out/Data file.bin"), 0640u);
+        EXPECT_EQ(mtime("out/Data file.bin"), sample_time());
+      }
+    }
+  }
+
+  // Without -o, decrypt - writes into the current directory; an age file,
+  // which keeps no name, goes to standard output only.
+  fs::remove(path("in.fifo"));
+  fs::remove(path("Data file.bin"));
+  const Outcome here = run(Start{with_key({"decrypt", "-"}), good});
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(here.err, "standard input -> Data file.bin\n");
+  EXPECT_TRUE(get("Data file.bin") == data);
+  ASSERT_EQ(keyed({"encrypt", "--work-factor", "1", "-q", "Data file.bin"}).status, 0);
+  fs::remove(path("Data file.bin"));
+  const std::string age_file = get("Data file.bin.age");
+  fs::remove(path("Data file.bin.age"));
+  const std::set<std::string> before = tree();
+  const Outcome age_here = run(Start{with_key({"decrypt", "-"}), age_file});
+  EXPECT_EQ(age_here.status, 1);
+  EXPECT_EQ(age_here.err,
+            "krypsafe: standard input: an age file keeps no name, and standard input has none to give it: use "
+            "--stdout\n");
+  EXPECT_EQ(tree(), before);
+  Start age_piped{with_key({"decrypt", "--stdout", "-"}), age_file};
+  age_piped.feed = Start::Feed::pipe;
+  const Outcome age_out = run(age_piped);
+  EXPECT_EQ(age_out.status, 0) << age_out.err;
+  EXPECT_TRUE(age_out.out == data);
+
+  // What is neither a file nor a pipe is still refused, unopened; so is a
+  // terminal on standard input: nothing done.
+  const Outcome device = keyed({"check", "/dev/null"});
+  EXPECT_EQ(device.status, 1);
+  EXPECT_EQ(device.err, "krypsafe: /dev/null: not a regular file or a pipe\n");
+  for (const char* command : {"decrypt", "check"}) {
+    Start t{with_key({command, "-o", "out", "-"})};
+    if (std::string(command) == "check") t.args = with_key({command, "-"});
+    t.stdin_terminal = true;
+    const Outcome r = run(t);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "krypsafe: standard input is a terminal: an encrypted file is not read from there (redirect a file or "
+              "a pipe to it)\n");
+  }
+  EXPECT_EQ(tree(), before);
+}
+
 // ---------------------------------------------------------------- -r
 
 // -r on a tree with a symbolic link and a FIFO in it: every regular file
@@ -647,9 +821,16 @@ TEST_F(KrypsafeTool, RecursiveRunsSkipLinksAndSpecialFilesAndKeepTheTree) {
                                                   "docs/sub/deeper/",
                                                   "docs/sub/deeper/" + encrypted_name("Long name.doc")}));
   put("vault/docs/notes.txt", "not encrypted: not taken by decrypt -r");
+  // A FIFO with an encrypted file's name, found below a directory: never
+  // opened, where one named on the command line is read.
+  ASSERT_EQ(::mkfifo(path("vault/docs/WAIT.~00").c_str(), 0644), 0);
+  const Outcome c = keyed({"check", "-r", "vault"});
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_THAT(c.err, HasSubstr("vault/docs/WAIT.~00: not a regular file: skipped\n"));
 
   const Outcome d = keyed({"decrypt", "-r", "-o", "back", "vault/docs"});
   ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_THAT(d.err, HasSubstr("vault/docs/WAIT.~00: not a regular file: skipped\n"));
   EXPECT_EQ(tree("back"), (std::set<std::string>{"docs/", "docs/top.txt", "docs/sub/", "docs/sub/x",
                                                  "docs/sub/deeper/", "docs/sub/deeper/Long name.doc"}));
   EXPECT_TRUE(get("back/docs/sub/deeper/Long name.doc") == get("docs/sub/deeper/Long name.doc"));
@@ -674,7 +855,8 @@ TEST_F(KrypsafeTool, RecursiveRoundTripsKeepEmptyDirectoriesAndPassOverEmptyFile
   ASSERT_EQ(::mkdir(path("tree/hollow").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(path("tree/hollow/deeper").c_str(), 0755), 0);
   const std::string note =
-      "tree/a/empty.txt: an empty file: passed over (krf's levels cannot keep it; the age level, the default, can)\n";
+      "tree/a/empty.txt: an empty file: passed over (krf refuses empty files at its levels; the age level, the "
+      "default, takes them)\n";
   struct Case {
     std::vector<std::string> encrypt;
     std::set<std::string> vault;  // below vault/tree
@@ -815,7 +997,9 @@ TEST_F(KrypsafeTool, UsageErrorsDoNothing) {
       {"encrypt", "-l", "3", "--stdout", "-"},
       {"encrypt", "-l", "3", "--stdout", "--name", "../x", "-"},
       {"encrypt", "-l", "3", "-"},
-      {"check", "-"},
+      {"check", "-", "-"},
+      {"decrypt", "-o", "out", "-", "A.~00", "-"},
+      {"decrypt", "--wipe", "-"},
       {"encrypt", "-l", "3", "--key-file", "k", "--key-fd", "3", "a.txt"},
       {"encrypt", "-l", "3", "--key-fd", "x", "a.txt"},
       {"encrypt", "-l", "3", "--wipe=yes", "a.txt"},

@@ -81,10 +81,10 @@ class PendingFileTest : public ::testing::TestWithParam<bool> {
 TEST_P(PendingFileTest, ANewFileAppearsOnlyWhenCommitted) {
   PendingFile f;
   ASSERT_EQ(pending_begin(f, path("out"), false), 0);
-  ASSERT_EQ(write_full(f.fd, "new data", 8), 1);
+  ASSERT_EQ(write_full(f.fd.get(), "new data", 8), 1);
   EXPECT_EQ(names(), while_pending({}));
   ASSERT_EQ(pending_commit(f), 0);
-  EXPECT_EQ(f.fd, -1);
+  EXPECT_EQ(f.fd.get(), -1);
   EXPECT_EQ(get("out"), "new data");
   EXPECT_EQ(mode("out"), mode_t(0644));
   EXPECT_EQ(names(), std::vector<std::string>{"out"});
@@ -111,7 +111,7 @@ TEST_P(PendingFileTest, WhatIsThereAlready) {
     SCOPED_TRACE(std::string(c.name) + (c.agreed ? " agreed" : ""));
     PendingFile f;
     EXPECT_EQ(pending_begin(f, path(c.name), c.agreed), c.begin_error);
-    EXPECT_EQ(f.fd, -1);
+    EXPECT_EQ(f.fd.get(), -1);
     EXPECT_EQ(names(), all);
   }
   EXPECT_EQ(get("old"), "old data");
@@ -122,7 +122,7 @@ TEST_P(PendingFileTest, AgreedReplacementHappensOnlyAtCommitAndKeepsThePermissio
   {
     PendingFile f;
     ASSERT_EQ(pending_begin(f, path("old"), true), 0);
-    ASSERT_EQ(write_full(f.fd, "replacement", 11), 1);
+    ASSERT_EQ(write_full(f.fd.get(), "replacement", 11), 1);
     EXPECT_EQ(get("old"), "old data");
     EXPECT_EQ(names(), while_pending({"old"}));
     ASSERT_EQ(pending_commit(f), 0);
@@ -144,13 +144,13 @@ TEST_P(PendingFileTest, AgreedReplacementHappensOnlyAtCommitAndKeepsThePermissio
     {
       PendingFile f;
       ASSERT_EQ(pending_begin(f, path("old"), true), 0);
-      ASSERT_EQ(write_full(f.fd, "lost", 4), 1);
+      ASSERT_EQ(write_full(f.fd.get(), "lost", 4), 1);
       if (c.fail) {
         io_fault_arm(c.op, 1, EIO);
         EXPECT_EQ(pending_commit(f), EIO);
         EXPECT_FALSE(io_fault_armed());
         io_fault_disarm();
-        EXPECT_EQ(f.fd, -1);
+        EXPECT_EQ(f.fd.get(), -1);
       }
     }
     EXPECT_EQ(get("old"), "replacement");
@@ -161,7 +161,7 @@ TEST_P(PendingFileTest, AgreedReplacementHappensOnlyAtCommitAndKeepsThePermissio
 TEST_P(PendingFileTest, AFileThatAppearsMeanwhileIsNeverReplaced) {
   PendingFile f;
   ASSERT_EQ(pending_begin(f, path("out"), false), 0);
-  ASSERT_EQ(write_full(f.fd, "mine", 4), 1);
+  ASSERT_EQ(write_full(f.fd.get(), "mine", 4), 1);
   put("out", "theirs");
   EXPECT_EQ(pending_commit(f), EEXIST);
   EXPECT_EQ(get("out"), "theirs");
@@ -179,7 +179,7 @@ TEST_P(PendingFileTest, WrittenReadableByItsOwnerAloneUntilNamed) {
     ASSERT_EQ(pending_begin(f, path("out"), false), 0);
     EXPECT_EQ(f.mode, mode_t(0644));  // 0666 less the umask 022
     struct stat st {};
-    ASSERT_EQ(::fstat(f.fd, &st), 0);
+    ASSERT_EQ(::fstat(f.fd.get(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
     if (!f.temp.empty()) {
       EXPECT_EQ(mode(f.temp.substr(dir.size() + 1)), mode_t(0600));
@@ -196,7 +196,7 @@ TEST_P(PendingFileTest, OnlyTheFileAgreedToIsReplaced) {
   put("out", "agreed to", 0600);
   PendingFile f;
   ASSERT_EQ(pending_begin(f, path("out"), true), 0);
-  ASSERT_EQ(write_full(f.fd, "new", 3), 1);
+  ASSERT_EQ(write_full(f.fd.get(), "new", 3), 1);
   ASSERT_EQ(::rename(path("out").c_str(), path("moved").c_str()), 0);
   put("out", "another");
   EXPECT_EQ(pending_commit(f), EEXIST);
@@ -210,7 +210,7 @@ TEST_P(PendingFileTest, OnlyTheFileAgreedToIsReplaced) {
 TEST_P(PendingFileTest, ANameTakenMeanwhileGivesTheNextOneOffered) {
   PendingFile f;
   ASSERT_EQ(pending_begin(f, path("A.~00"), false), 0);
-  ASSERT_EQ(write_full(f.fd, "mine", 4), 1);
+  ASSERT_EQ(write_full(f.fd.get(), "mine", 4), 1);
   put("A.~00", "theirs");
   put("A.~01", "theirs too");
   std::vector<std::string> offer = {path("A.~01"), path("A.~02")};
@@ -236,7 +236,7 @@ TEST_P(PendingFileTest, DiscardLeavesNothing) {
   {
     PendingFile f;
     ASSERT_EQ(pending_begin(f, path("out"), false), 0);
-    ASSERT_EQ(write_full(f.fd, "x", 1), 1);
+    ASSERT_EQ(write_full(f.fd.get(), "x", 1), 1);
     pending_discard(f);
     EXPECT_TRUE(names().empty());
     ASSERT_EQ(pending_begin(f, path("out"), false), 0);
@@ -269,7 +269,7 @@ TEST_P(PendingFileTest, AKilledWriterLeavesNothing) {
         if (pending_begin(f, path("out"), replacing) != 0) ::_exit(3);
         std::string block(1 << 20, 'x');
         for (int i = 0; i < 4; ++i)
-          if (!write_full(f.fd, block.data(), block.size())) ::_exit(4);
+          if (!write_full(f.fd.get(), block.data(), block.size())) ::_exit(4);
         ::raise(sig);
         ::_exit(5);
       }
@@ -376,7 +376,7 @@ TEST_F(StaleTemporaries, ALiveWritersTemporaryStaysAndAKilledOnesGoesOnceOld) {
   if (pid == 0) {
     ::close(ready[0]);
     PendingFile f;
-    if (pending_begin(f, path("sub/out"), false) != 0 || !write_full(f.fd, "half", 4)) ::_exit(3);
+    if (pending_begin(f, path("sub/out"), false) != 0 || !write_full(f.fd.get(), "half", 4)) ::_exit(3);
     if (::write(ready[1], "r", 1) != 1) ::_exit(4);
     for (;;) ::pause();
   }

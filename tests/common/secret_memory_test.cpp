@@ -41,6 +41,20 @@ std::string vm_flags_at(const void* p) {
   return "";
 }
 
+// AddressSanitizer's run time answers mlock with success and locks nothing, so
+// under it the kernel's "lo" flag cannot be held against what was granted.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLocksReachTheKernel = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLocksReachTheKernel = false;
+#else
+constexpr bool kLocksReachTheKernel = true;
+#endif
+#else
+constexpr bool kLocksReachTheKernel = true;
+#endif
+
 bool has_flag(const std::string& flags, const char* flag) {
   return flags.find(std::string(" ") + flag + " ") != std::string::npos;
 }
@@ -53,7 +67,7 @@ void expect_secret_mapping(const void* p, SecretPages granted, const char* what)
   ASSERT_FALSE(flags.empty()) << what << ": no mapping holds it";
   EXPECT_TRUE(granted.left_out_of_core) << what;
   EXPECT_TRUE(has_flag(flags, "dd")) << what << ": VmFlags" << flags;
-  EXPECT_EQ(has_flag(flags, "lo"), granted.locked) << what << ": VmFlags" << flags;
+  if (kLocksReachTheKernel) EXPECT_EQ(has_flag(flags, "lo"), granted.locked) << what << ": VmFlags" << flags;
 }
 
 TEST(SecretMemory, BuffersOfAnySizeArePagesOfTheirOwnLockedAndOutOfCore) {

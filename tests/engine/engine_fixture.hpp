@@ -96,13 +96,14 @@ class EngineTest : public DialogTest {
     operation_state.encrypt_level = level;
     std::strcpy(operation_state.encrypt_source_name, source);
     std::strcpy(operation_state.encrypt_dest_name, dest);
-    return run_file_operation();
+    return run_file_operation(nullptr, &ran);
   }
   int decrypt(const char* source) {
     operation_state.mode = 'D';
     std::strcpy(operation_state.decrypt_source_name, source);
-    return run_file_operation();
+    return run_file_operation(nullptr, &ran);
   }
+  RunRecord ran;  // what the last successful encrypt() or decrypt() read and wrote
 
   // The whole screen of a snapshot, one line per row.
   static std::string shot_screen(size_t n) {

@@ -18,6 +18,7 @@
 #include "cipher/file_format.hpp"
 #include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
+#include "tests/support/encrypted_names.hpp"
 #include "tests/support/legacy_stream.hpp"
 
 namespace krf {
@@ -68,45 +69,31 @@ time_t mtime(const std::string& host_path) {
   return st.st_mtime;
 }
 
-TEST_F(EngineTest, EncryptsAndDecryptsAtEveryLevelAcrossChunkAndBlockEdges) {
-  struct Case {
-    uint8_t level;
-    size_t size;
-  };
-  const size_t block = 64 * kChunkSize;  // the engine's read block
-  const size_t ring = 8 * block;         // the blocks made ahead of the one written
-  const Case cases[] = {{kLevelProp, 1},
-                        {kLevelDes, 2048},
-                        {kLevelPropPlus, 2049},
-                        {kLevelDesCbc, 5000},
-                        {kLevelProp, block},
-                        {kLevelDes, block + 3000},
-                        {kLevelDesCbc, 2 * block + 2048},
-                        {kLevelPropPlus, ring},
-                        {kLevelProp, 2 * ring},
-                        {kLevelDes, 2 * ring + 3000},
-                        {kLevelDesCbc, 4 * ring + 2048}};
+// The form's level reaches the run, and the run's level the operation state:
+// a round trip at every level.  The file run's own tests walk the chunk,
+// block and ring edges.
+TEST_F(EngineTest, EncryptsAndDecryptsAtEveryLevel) {
   const time_t stamp = 1700000000;  // an even second: DOS keeps two-second steps
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "level " << int(c.level) << ", " << c.size << " bytes");
-    const std::string data = pattern(c.size, unsigned(c.size));
+  for (uint8_t level : {kLevelProp, kLevelDes, kLevelPropPlus, kLevelDesCbc}) {
+    SCOPED_TRACE(testing::Message() << "level " << int(level));
+    const std::string data = pattern(5000, level);
     put("REPORT.DOC", data);
     set_mtime(host("REPORT.DOC"), stamp);
 
-    ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00", c.level), 1);
-    EXPECT_EQ(operation_state.decipher_level, c.level);
-    EXPECT_EQ(std::filesystem::file_size(host("REPORT.~00")), encrypted_file_size(c.size));
+    ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00", level), 1);
+    EXPECT_EQ(operation_state.decipher_level, level);
+    EXPECT_EQ(std::filesystem::file_size(host("REPORT.~00")), encrypted_file_size(data.size()));
     const CodecRead back = codec_read(host("REPORT.~00"), operation_state.key);
     EXPECT_EQ(back.status, StreamStatus::ok);
     EXPECT_TRUE(back.report.damaged_chunks.empty());
     EXPECT_STREQ(back.report.source_name, "REPORT.DOC");
-    EXPECT_EQ(back.report.level, c.level);
+    EXPECT_EQ(back.report.level, level);
     EXPECT_TRUE(back.plain == data);
 
     std::filesystem::remove(host("REPORT.DOC"));
     operation_state.decipher_level = kLevelProp;
     ASSERT_EQ(decrypt("REPORT.~00"), 1);
-    EXPECT_EQ(operation_state.decipher_level, c.level);
+    EXPECT_EQ(operation_state.decipher_level, level);
     EXPECT_TRUE(slurp("REPORT.DOC") == data);
     EXPECT_EQ(mtime(host("REPORT.DOC")), stamp);
     EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00"}));
@@ -115,10 +102,10 @@ TEST_F(EngineTest, EncryptsAndDecryptsAtEveryLevelAcrossChunkAndBlockEdges) {
 }
 
 // The window is drawn at most about fifty times a second; the clock here
-// stands still, so only the first part and the last are drawn.  The last
+// stands still, so only the first block and the last are drawn.  The last
 // frame holds the last chunk's numbers, both ways.
-TEST_F(EngineTest, TheLastPartIsOnShowWhenARunOfManyPartsEnds) {
-  put("REPORT.DOC", pattern(400000));  // 196 chunks, the last of 640 bytes: four parts
+TEST_F(EngineTest, TheLastBlockIsOnShowWhenARunOfManyBlocksEnds) {
+  put("REPORT.DOC", pattern(400000));  // 196 chunks, the last of 640 bytes: four blocks
   std::string full;
   for (int i = 0; i < 50; ++i) full += "█";
   ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
@@ -300,16 +287,11 @@ TEST_F(EngineTest, WrongKeyOrNoEncryptedFileIsRefusedBeforeAnyFileExists) {
   }
 }
 
+// The encrypt form's default name, in a DOS directory: the name found, or
+// 0 with the last name tried.  The rule itself (.~00 to .~ZZ, any case
+// taken) is the file run's, tested beside it.
 TEST_F(EngineTest, UniqueNames) {
-  std::vector<std::string> digits, all;
-  for (int i = 0; i < 100; ++i) {
-    char n[16];
-    std::snprintf(n, sizeof n, "REPORT.~%02d", i);
-    digits.push_back(n);
-  }
-  all = digits;
-  for (char a = 'A'; a <= 'Z'; ++a)
-    for (char b = 'A'; b <= 'Z'; ++b) all.push_back(std::string("REPORT.~") + a + b);
+  const std::vector<std::string> all = test::encrypted_names("REPORT");
   const struct {
     const char* source;
     std::vector<std::string> present;
@@ -318,12 +300,9 @@ TEST_F(EngineTest, UniqueNames) {
   } cases[] = {
       {"REPORT.DOC", {}, 1, "REPORT.~00"},
       {"REPORT.DOC", {"REPORT.~00"}, 1, "REPORT.~01"},
-      {"REPORT.TXT", {"report.~00", "REPORT.~02"}, 1, "REPORT.~01"},
-      {"REPORT", digits, 1, "REPORT.~AA"},
       {"REPORT.DOC", all, 0, "REPORT.~ZZ"},
       {".PROFILE", {}, 0, ""},
       {"", {}, 0, ""},
-      {"LONGFILENAME", {}, 1, "LONGFILE.~00"},
   };
   for (const auto& c : cases) {
     for (const auto& n : c.present) put(n, "x");
@@ -672,6 +651,55 @@ TEST_F(EngineTest, ABlankStandsBeforeTheBlockSizeWhateverTheBlockNumber) {
     EXPECT_EQ(blocks_row.find("Estimated time: "), c.time_column);
     EXPECT_EQ(block_row.find("Time left: "), c.time_column);
     EXPECT_EQ(blocks_row.substr(0, c.time_column).find_last_not_of(' ') + 2 <= c.time_column, true);
+    EXPECT_EQ(names(), std::set<std::string>{"BIG.DAT"});
+  }
+}
+
+// Where the numbers of a large file and its estimate leave the times too
+// little room before the window's edge, the times take two rows of their
+// own below the block number: no row runs onto the next, whatever the
+// length and the estimate (a 30 GB file at 10 MB/s; 2 TiB at a byte a
+// second, the widest estimate a length of that size can have).
+TEST_F(EngineTest, TheTimesOfALargeFileTakeRowsOfTheirOwnWhenTheyDoNotFitBeside) {
+  const struct {
+    uint64_t size;  // a sparse source, the run abandoned at the first look
+    float rate;
+    const char* estimate;  // as the window shows it
+  } cases[] = {
+      {30000000000, 1e7f, "3004"},
+      {2199023255552, 1.0f, "2199023255556"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    operation_state.prop_rate = c.rate;
+    for (const auto& n : names()) std::filesystem::remove(host(n));
+    put("BIG.DAT", "");
+    std::error_code ec;
+    std::filesystem::resize_file(host("BIG.DAT"), c.size, ec);
+    if (ec) {
+      std::printf("no sparse file of %llu bytes here (%s): case left out\n", (unsigned long long)c.size,
+                  ec.message().c_str());
+      continue;
+    }
+    screen.forget();
+    screen.queue_key('x');
+    screen.queue_pause_ticks(1);
+    screen.queue_key('y');
+    EXPECT_EQ(encrypt("BIG.DAT", "BIG.~00"), 0);
+    const long n = screen.last_with("Time left:");
+    ASSERT_GE(n, 0);
+    auto row = [&](int r) { return screen.text(size_t(n), 6 + r, 5, 70); };
+    const std::string blocks = std::to_string((c.size + 2047) / 2048);
+    EXPECT_EQ(row(4), " File blocks: " + blocks + "  (" + std::to_string(c.size) + " bytes)" +
+                          std::string(70 - 24 - blocks.size() - std::to_string(c.size).size(), ' '));
+    EXPECT_THAT(row(5), StartsWith(" On block: "));
+    EXPECT_EQ(row(5).find("Block size: 2048"), 11 + std::to_string(c.size / 2048 + 1).size() + 1);
+    EXPECT_EQ(row(5).find("Time left"), std::string::npos);
+    EXPECT_THAT(row(6), StartsWith(std::string(" Estimated time: ") + c.estimate + " seconds   "));
+    EXPECT_THAT(row(7), StartsWith(" Time left: "));
+    EXPECT_THAT(row(7), HasSubstr(" seconds"));
+    EXPECT_EQ(row(8), std::string(70, ' '));
+    EXPECT_THAT(row(9), StartsWith(" %Done "));
     EXPECT_EQ(names(), std::set<std::string>{"BIG.DAT"});
   }
 }

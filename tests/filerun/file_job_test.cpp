@@ -42,15 +42,15 @@ struct ScriptFace : JobFace {
   std::vector<int> errors;  // the errno each failure came with
   std::function<void(const JobProgress&)> on_progress;  // e.g. changes the source mid-run
   std::function<void(JobOutput&)> rename;                // for a renamed reply
-  int abandon_after = -1;                                // parts before answering yes
-  int parts = 0;
+  int abandon_after = -1;                                // blocks before answering yes
+  int blocks = 0;
   JobPlan plan;
 
   void body_begins(const JobPlan& p) override { plan = p; }
   void progress(const JobProgress& p) override {
     if (on_progress) on_progress(p);
   }
-  bool abandon() override { return abandon_after >= 0 && ++parts > abandon_after; }
+  bool abandon() override { return abandon_after >= 0 && ++blocks > abandon_after; }
   bool go_on(Damage what, const JobProgress&) override {
     asked.push_back(what);
     if (go_on_answers.empty()) return false;
@@ -111,6 +111,24 @@ class FileJobTest : public ::testing::Test {
     rq.out_dir = path(out_dir);
     rq.batch_outputs = batch;
     return run_file(rq, face);
+  }
+
+  // What the reader of the original layout makes of an encrypted file.
+  struct LayoutRead {
+    StreamStatus status = StreamStatus::ok;
+    DecryptReport report;
+    std::string plain;
+  };
+  LayoutRead layout_read(const std::string& name) const {
+    LayoutRead r;
+    const int in = ::open(path(name).c_str(), O_RDONLY);
+    const int out = ::open(path("plain.layout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    r.status = decrypt_stream(in, out, kKey, DecryptPolicy{}, r.report);
+    ::close(in);
+    ::close(out);
+    r.plain = slurp("plain.layout");
+    fs::remove(path("plain.layout"));
+    return r;
   }
 
   // The deciphered header of an encrypted file.
@@ -194,9 +212,62 @@ TEST_F(FileJobTest, RoundTripKeepsRealNamePermissionsAndDate) {
   EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
+// Every level, for lengths at the edges of a chunk, a block and the ring of
+// blocks made ahead of the one written: the output has the length the format
+// gives, the reader of the original layout reads it back whole under its
+// 8.3 name and level, and decrypting gives the bytes and the date back.
+TEST_F(FileJobTest, EveryLevelAcrossChunkBlockAndRingEdges) {
+  struct Case {
+    uint8_t level;
+    size_t size;
+  };
+  const size_t block = 64 * kChunkSize;  // the run's read block
+  const size_t ring = 8 * block;         // the blocks made ahead of the one written
+  const Case cases[] = {{kLevelProp, 1},
+                        {kLevelDes, 2048},
+                        {kLevelPropPlus, 2049},
+                        {kLevelDesCbc, 5000},
+                        {kLevelProp, block},
+                        {kLevelDes, block + 3000},
+                        {kLevelDesCbc, 2 * block + 2048},
+                        {kLevelPropPlus, ring},
+                        {kLevelProp, 2 * ring},
+                        {kLevelDes, 2 * ring + 3000},
+                        {kLevelDesCbc, 4 * ring + 2048}};
+  const time_t stamp = 1700000000;  // an even second: DOS keeps two-second steps
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << int(c.level) << ", " << c.size << " bytes");
+    const std::string data = pattern(c.size, unsigned(c.size));
+    put("REPORT.DOC", data);
+    ASSERT_TRUE(tmp.set_mtime("REPORT.DOC", stamp));
+
+    ScriptFace face;
+    const JobResult made = encrypt("REPORT.DOC", "REPORT.DOC", "REPORT.~00", face, c.level);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ(made.level, c.level);
+    EXPECT_EQ(fs::file_size(path("REPORT.~00")), encrypted_file_size(c.size));
+    const LayoutRead read = layout_read("REPORT.~00");
+    EXPECT_EQ(read.status, StreamStatus::ok);
+    EXPECT_TRUE(read.report.damaged_chunks.empty());
+    EXPECT_STREQ(read.report.source_name, "REPORT.DOC");
+    EXPECT_EQ(read.report.level, c.level);
+    EXPECT_TRUE(read.plain == data);
+
+    fs::remove(path("REPORT.DOC"));
+    ScriptFace back;
+    const JobResult r = decrypt("REPORT.~00", back, "");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.level, c.level);
+    EXPECT_TRUE(slurp("REPORT.DOC") == data);
+    EXPECT_EQ(tmp.mtime("REPORT.DOC"), stamp);
+    EXPECT_EQ(names(), (std::set<std::string>{"REPORT.DOC", "REPORT.~00", "out"}));
+    fs::remove(path("REPORT.~00"));
+  }
+}
+
 // The check the run keeps, summed piece by piece on two threads, is the
 // check of the plain bytes in order, for lengths at every kind of edge: a
-// piece, a part of only the empty final record, a block, the ring of blocks
+// piece, a block of only the empty final record, a block, the ring of blocks
 // going round.  A file is read at offsets by both threads at once, a
 // descriptor in order: both give the same records and the same check, both
 // ways.
@@ -288,12 +359,12 @@ TEST_F(FileJobTest, AReadErrorFailsTheRunWithItsError) {
 }
 
 // The face hears of the records in their order, as if they went one chunk at
-// a time, however far ahead the blocks are made: the progress after each part
+// a time, however far ahead the blocks are made: the progress after each block
 // with the output written up to it; a damaged chunk asked about with
 // everything ahead of it written and nothing of it or after it; the abandon
-// check after each part.
+// check after each block.
 TEST_F(FileJobTest, TheFaceHearsOfTheRecordsInTheirOrder) {
-  constexpr size_t kChunks = 40 * 64 + 5;  // 40 parts and a short one, past the ring more than once
+  constexpr size_t kChunks = 40 * 64 + 5;  // 40 blocks and a short one, past the ring more than once
   const std::string data = pattern(kChunks * kChunkSize - 1000, 3);
   put("SRC", data);
   ScriptFace setup;
@@ -333,10 +404,10 @@ TEST_F(FileJobTest, TheFaceHearsOfTheRecordsInTheirOrder) {
   EXPECT_EQ(r.damaged, damaged.size());
 
   std::vector<std::string> expected;
-  const uint64_t parts = (kChunks + 63) / 64;
-  for (uint64_t part = 0; part < parts; ++part) {
-    const uint64_t end = std::min<uint64_t>((part + 1) * 64, kChunks);
-    for (uint64_t c = part * 64 + 1; c <= end; ++c)
+  const uint64_t blocks = (kChunks + 63) / 64;
+  for (uint64_t block = 0; block < blocks; ++block) {
+    const uint64_t end = std::min<uint64_t>((block + 1) * 64, kChunks);
+    for (uint64_t c = block * 64 + 1; c <= end; ++c)
       if (damaged.count(c)) expected.push_back("damage " + std::to_string(c) + " written " + std::to_string((c - 1) * kChunkSize));
     const uint64_t written = std::min<uint64_t>(end * kChunkSize, data.size());
     expected.push_back("progress " + std::to_string(end) + " written " + std::to_string(written));

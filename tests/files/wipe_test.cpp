@@ -11,6 +11,7 @@
 #include "common/io_faults.hpp"
 #include "config/config_record.hpp"
 #include "files/wipe_tuning.hpp"
+#include "tests/filerun/wipe_faults.hpp"
 #include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
 
@@ -230,7 +231,7 @@ TEST_F(WipeTest, SharedOrChangedDataIsNeverOverwritten) {
   ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00"), 1);
   put("report.doc", pattern(5000, 2));  // rewritten since
   screen.forget();
-  EXPECT_EQ(wipe_run_source(), 0);
+  EXPECT_EQ(wipe_run_source(ran), 0);
   EXPECT_TRUE(window_shows(" The file changed after it was read: it is left as it is."));
   EXPECT_EQ(slurp("report.doc"), pattern(5000, 2));
 
@@ -238,7 +239,7 @@ TEST_F(WipeTest, SharedOrChangedDataIsNeverOverwritten) {
   ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~01"), 1);
   ASSERT_EQ(::link(host("report.doc").c_str(), outside.c_str()), 0);
   screen.forget();
-  EXPECT_EQ(wipe_run_source(), 0);
+  EXPECT_EQ(wipe_run_source(ran), 0);
   EXPECT_TRUE(window_shows(" This file's data is also under another name (a hard link)."));
   EXPECT_EQ(slurp("report.doc"), pattern(5000, 2));
   std::filesystem::remove(outside);
@@ -247,7 +248,7 @@ TEST_F(WipeTest, SharedOrChangedDataIsNeverOverwritten) {
   // Unshared and unchanged: wiped.
   ASSERT_EQ(dos_choose("C:\\REPORT.DOC", operation_state.encrypt_source), DosErr::ok);
   ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~02"), 1);
-  EXPECT_EQ(wipe_run_source(), 1);
+  EXPECT_EQ(wipe_run_source(ran), 1);
   EXPECT_FALSE(std::filesystem::exists(host("report.doc")));
 }
 
@@ -255,17 +256,9 @@ TEST_F(WipeTest, SharedOrChangedDataIsNeverOverwritten) {
 // (overwriting all they can), and the file is kept at its length so the
 // user sees it is still there.
 TEST_F(WipeTest, FailedWriteOrFlushIsReportedAndTheFileKept) {
-  struct Case {
-    IoFault op;
-    int nth;
-    int error;
-    char last_written;  // the byte of the last pattern that reached the file
-  } cases[] = {{IoFault::write, 1, EIO, char(0xF6)},
-               {IoFault::write, 3, ENOSPC, char(0x55)},
-               {IoFault::flush, 2, EIO, char(0xF6)}};
   operation_state.wipe_passes = 1;
   wipe_tuning.after_pattern = &spy;
-  for (const Case& c : cases) {
+  for (const test::WipeFault& c : test::kWipeFaults) {
     SCOPED_TRACE(c.nth);
     seen().clear();
     screen.forget();

@@ -131,7 +131,7 @@ TEST_F(DosTree, HandlesCloseThemselvesAndMoveOwnership) {
   {
     DosFile f;
     ASSERT_EQ(dos_open_read("A.TXT", f), DosErr::ok);
-    fd = f.fd;
+    fd = f.fd.get();
     DosFile g = std::move(f);
     EXPECT_FALSE(f.is_open());
     EXPECT_TRUE(g.is_open());

@@ -629,6 +629,19 @@ TEST_F(PostwrapTool, TheNameKeptComesFromNameOrIsStdin) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kBanner + kUsage);
   }
+  // In a call of another length, --name is the file name it always was.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"E", "--name", "mail.txt"}, {"E", "src.bin", "--name"}}) {
+    SCOPED_TRACE(args[1] + " " + args[2]);
+    if (args[1] == "--name") put("--name", "a file named --name");
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.rfind(kBanner + "\n\n Source: " + args[1] + " (", 0), 0u) << r.out;
+    EXPECT_EQ(header_of(get(args[2])).length, args[1] == "--name" ? 19u : 10u);
+    fs::remove(path("--name"));
+    fs::remove(path("mail.txt"));
+  }
+
   // The help says so.
   const Outcome help = run({"--help"});
   for (const char* said : {"--name NAME", "tar c d | postwrap E - - | mail", "postwrap D - -", "STDIN"})
