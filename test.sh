@@ -20,7 +20,7 @@ elif [ "${1:-}" = "--tsan" ]; then
   cmake --build "$dir" -j"$(nproc)" --target test_engine test_filerun
   # A race report fails the test that shows it.
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-  tests=(-R '^(EngineTest|FileJobTest|WithAndWithoutWorker/CrewTest)\.')
+  tests=(-R '^(EngineTest|AgeLevelTest|FileJobTest|AgeJobTest|WithAndWithoutWorker/CrewTest)\.')
 else
   scripts/build.sh
 fi

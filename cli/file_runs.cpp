@@ -480,7 +480,11 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
   } else if (output.empty() && !rq.out_dir.empty()) {
     const std::string name = face.taken_name.empty() ? (r.real_name.empty() ? r.stored_name : r.real_name)
                                                      : face.taken_name;
-    output = shown_join(item.out_dir, name);
+    // An age output the run could not make is named by the path it tried.
+    if (name.empty() && r.failure == JobFailure::no_output && !r.failed_path.empty())
+      output = shown_output(r.failed_path);
+    else
+      output = shown_join(item.out_dir, name);
   }
   if (!r.ok()) {
     say_error(c.bar, subject, failure_text(face, r, output, o.to_stdout, encrypting, c.key, from_stdin));

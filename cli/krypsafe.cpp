@@ -130,8 +130,9 @@ int32_t utc_offset(time_t t) {
 }
 
 // keygen: a new identity to PATH (never over a file that is there) or to
-// standard output, its recipient on standard error; keygen -y: the
-// recipients of an identity file.
+// standard output, its recipient on standard error unless the identity
+// itself goes to a terminal (where its "# public key:" line is on show), as
+// age-keygen does; keygen -y: the recipients of an identity file.
 int keygen_main(const CliOptions& o) {
   if (!o.keygen_show.empty()) {
     std::vector<char, SecretAllocator<char>> text;
@@ -173,7 +174,8 @@ int keygen_main(const CliOptions& o) {
     }
   }
   secure_clear(text.data(), text.size());
-  std::fprintf(stderr, "Public key: %s\n", age::format_recipient(rec).c_str());
+  if (!o.keygen_out.empty() || !::isatty(STDOUT_FILENO))
+    std::fprintf(stderr, "Public key: %s\n", age::format_recipient(rec).c_str());
   return status;
 }
 

@@ -1,9 +1,12 @@
 #include "engine/engine.hpp"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
 #include "config/operation_state.hpp"
+#include "common/host_identity.hpp"
 #include "common/secure_clear.hpp"
 #include "engine/engine_tuning.hpp"
 #include "engine/run_window.hpp"
@@ -132,6 +135,23 @@ void request_from_form(const OperationState& form, BatchFiles* batch, FormRun& r
   setup.source_host_name = file.host_name();
 }
 
+// A file chosen earlier that this run has just replaced, on the user's yes
+// (a level 4 output keeps its name when its source is encrypted again), is
+// gone: its name now leads to the run's output, and is taken as what it
+// names, as a name typed since is.  A file replaced by anyone else is still
+// refused under the old choice.
+void forget_replaced_choices(OperationState& state, const JobResult& result) {
+  struct stat out;
+  if (!result.replaced || ::stat(result.output_path.c_str(), &out) != 0) return;
+  const HostIdentity written = identity_of(out);
+  for (ChosenFile* chosen : {&state.encrypt_source, &state.decrypt_source}) {
+    struct stat now;
+    if (chosen->bound() && !(chosen->id == written) && ::stat(chosen->host_path.c_str(), &now) == 0 &&
+        identity_of(now) == written)
+      *chosen = ChosenFile{};
+  }
+}
+
 }  // namespace
 
 // One encrypt or decrypt run: form -> request -> run -> result.
@@ -150,6 +170,7 @@ int run_file_operation(BatchFiles* batch, RunRecord* ran) {
     ran->as_read = result.source;
     ran->output_path = result.output_path;
   }
+  forget_replaced_choices(state, result);
   window.success();
   return 1;
 }

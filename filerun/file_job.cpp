@@ -615,8 +615,9 @@ JobResult run_file(const JobRequest& request, JobFace& face) {
   if (got < 0) return refused(JobFailure::read_failed, errno);
   n = size_t(got);
   if (n && starts_like_age(first, n)) return run_age_file(request, face, stream ? first : nullptr, stream ? n : 0);
-  // Neither format, and only age keys to try it with.
-  if (n && !valid_key(request.key()) && (request.passphrase_size() || !request.identities.empty()))
+  // Neither format, and only age keys to try it with (an empty stream
+  // too; an empty file is refused as empty by the run).
+  if ((n || stream) && !valid_key(request.key()) && (request.passphrase_size() || !request.identities.empty()))
     return refused(JobFailure::not_encrypted, 0);
   if (!stream) n = 0;
   SecretBox<Job> job(request, face, first, n);

@@ -23,6 +23,7 @@ test_packages=(
   zlib1g-dev                            # the compressed age test vectors
   age                                   # the age format's peer in its round-trip test
   ent                                   # the peer of the statistics benchmark
+  time                                  # GNU time: the benchmarks' peak memory
   tmux                                  # end-to-end tests in a real terminal
   clang libclang-rt-dev                 # fuzz targets (KRF_FUZZ)
   man-db groff-base                     # the manual pages' check

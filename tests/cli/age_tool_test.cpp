@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // Quick to derive, and age reads it.
@@ -93,15 +94,21 @@ class AgeTool : public ::testing::Test {
 
   // age on a pseudo-terminal: the passphrase typed at each prompt.
   Outcome age_typed(const std::vector<std::string>& args, const std::string& passphrase) const {
+    return on_terminal("/usr/bin/age", args, passphrase);
+  }
+  // A program on a pseudo-terminal (standard input, output and error all
+  // on it), the passphrase typed at each prompt; what it showed is in err.
+  Outcome on_terminal(const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& passphrase = "") const {
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
       if (::chdir(dir_.c_str()) != 0) _exit(127);
-      std::vector<char*> argv{const_cast<char*>("age")};
+      std::vector<char*> argv{const_cast<char*>(exe.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       ::alarm(120);
-      ::execv("/usr/bin/age", argv.data());
+      ::execv(exe.c_str(), argv.data());
       _exit(127);
     }
     std::string seen;
@@ -248,6 +255,19 @@ TEST_F(AgeTool, InteroperatesWithAge) {
   const Outcome again = krypsafe({"keygen", "-o", "ours.key"});
   EXPECT_EQ(again.status, 2);
   EXPECT_EQ(get("ours.key"), text);
+  // An identity written to the terminal shows its recipient in its own
+  // "# public key:" line, and neither keygen says it again.
+  for (const std::string& exe : {std::string(KRYPSAFE_EXE), std::string("/usr/bin/age-keygen")}) {
+    SCOPED_TRACE(exe);
+    const std::vector<std::string> args =
+        exe == KRYPSAFE_EXE ? std::vector<std::string>{"keygen"} : std::vector<std::string>{};
+    const Outcome shown = on_terminal(exe, args);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_THAT(shown.err, StartsWith("# created: "));
+    EXPECT_THAT(shown.err, HasSubstr("\n# public key: age1"));
+    EXPECT_THAT(shown.err, HasSubstr("\nAGE-SECRET-KEY-1"));
+    EXPECT_THAT(shown.err, Not(HasSubstr("Public key:")));
+  }
 
   for (bool armor : {false, true}) {
     SCOPED_TRACE(armor ? "armored" : "binary");
@@ -284,6 +304,111 @@ TEST_F(AgeTool, InteroperatesWithAge) {
   const Outcome a = age_typed({"-d", "-o", "out.bin", "d.bin.age"}, kPass);
   EXPECT_EQ(a.status, 0) << a.err;
   EXPECT_TRUE(get("out.bin") == data);
+}
+
+// Sizes around the chunk's edges and a few MiB, between krypsafe and the
+// real age both ways: X25519 recipients of either keygen together, binary
+// and armored, and the non-ASCII passphrase typed to age at each prompt.
+TEST_F(AgeTool, EveryEdgeSizeGoesBothWaysWithAge) {
+  const std::string ours = krypsafe_keygen("ours.key"), theirs = age_keygen("theirs.key");
+  for (size_t size : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(3 << 20) + 5}) {
+    const std::string data = fresh_bytes(size);
+    put("d.bin", data);
+    for (bool armor : {false, true}) {
+      SCOPED_TRACE("size " + std::to_string(size) + (armor ? " armored" : " binary"));
+      // krypsafe writes, age reads with either identity.
+      std::vector<std::string> args{"encrypt", "--force", "--to", ours, "--to", theirs, "d.bin"};
+      if (armor) args.insert(args.begin() + 1, "-a");
+      ASSERT_EQ(krypsafe(args).status, 0);
+      for (const char* key : {"ours.key", "theirs.key"}) {
+        const Outcome a = age({"-d", "-i", key, "d.bin.age"});
+        EXPECT_EQ(a.status, 0) << key << ": " << a.err;
+        EXPECT_TRUE(a.out == data) << key;
+      }
+      // age writes, krypsafe reads with either identity.
+      fs::remove(path("a.bin.age"));
+      std::vector<std::string> aa{"-r", ours, "-r", theirs, "-o", "a.bin.age", "d.bin"};
+      if (armor) aa.insert(aa.begin(), "-a");
+      ASSERT_EQ(age(aa).status, 0);
+      for (const char* key : {"ours.key", "theirs.key"}) {
+        const Outcome k = krypsafe({"decrypt", "--stdout", "--identity", key, "a.bin.age"});
+        EXPECT_EQ(k.status, 0) << key << ": " << k.err;
+        EXPECT_TRUE(k.out == data) << key;
+      }
+    }
+    // The passphrase both ways (age at its own work factor).
+    SCOPED_TRACE("size " + std::to_string(size) + ", passphrase");
+    ASSERT_EQ(keyed({"encrypt", "--force", "d.bin"}).status, 0);
+    fs::remove(path("out.bin"));
+    const Outcome a = age_typed({"-d", "-o", "out.bin", "d.bin.age"}, kPass);
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_TRUE(get("out.bin") == data);
+    fs::remove(path("a.bin.age"));
+    ASSERT_EQ(age_typed({"-p", "-o", "a.bin.age", "d.bin"}, kPass).status, 0);
+    const Outcome k = keyed({"decrypt", "--stdout", "a.bin.age"});
+    EXPECT_EQ(k.status, 0) << k.err;
+    EXPECT_TRUE(k.out == data);
+  }
+}
+
+// Files age wrote, damaged in each way: age refuses them, and so does
+// krypsafe, each with its own line, status 1 and nothing left behind.
+TEST_F(AgeTool, DamageOfEachKindInAgesFilesIsRefusedAsAgeRefusesIt) {
+  const std::string id = age_keygen("id");
+  put("d.bin", fresh_bytes(3 * 65536 + 100));
+  put("full.bin", fresh_bytes(2 * 65536));
+  ASSERT_EQ(age({"-r", id, "-o", "d.bin.age", "d.bin"}).status, 0);
+  ASSERT_EQ(age({"-r", id, "-o", "full.bin.age", "full.bin"}).status, 0);
+  ASSERT_EQ(age({"-a", "-r", id, "-o", "armored.age", "d.bin"}).status, 0);
+  ASSERT_EQ(age_typed({"-p", "-o", "p.age", "d.bin"}, kPass).status, 0);
+  const std::string x = get("d.bin.age"), full = get("full.bin.age"), armored = get("armored.age");
+  const std::string p = get("p.age");
+  const size_t mac = x.find("\n--- ") + 5;  // the MAC's first character
+  const size_t payload = x.find('\n', mac) + 1 + 16;
+  auto flipped = [](std::string s, size_t at) {
+    s[at] = s[at] == 'A' ? 'B' : s[at] ^ 1;
+    return s;
+  };
+  std::string wf = p;
+  const size_t wf_at = wf.find(" 18\n");
+  ASSERT_NE(wf_at, std::string::npos);
+  wf.replace(wf_at, 4, " 23\n");
+  std::string armor_broken = armored;
+  armor_broken[armored.find('\n') + 10] = '*';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string said;
+    bool passphrase = false;
+  } cases[] = {
+      {"the header's MAC", flipped(x, mac), "the age header is damaged"},
+      // The file key wrapped in it no longer opens: as for another recipient.
+      {"a stanza's body", flipped(x, x.find('\n', x.find("-> X25519 ")) + 3), "no identity given opens this file"},
+      {"cut inside the header", x.substr(0, mac), "cut short inside its header"},
+      {"a chunk", flipped(x, payload + 65552 + 77), "chunk 2 (at byte " + std::to_string(payload + 65552) + ")"},
+      {"the tag of the final chunk", flipped(x, x.size() - 3), "chunk 4 (at byte"},
+      {"cut at a chunk's end", x.substr(0, payload + 2 * 65552), "the file is cut short"},
+      {"cut inside a chunk", x.substr(0, payload + 65552 + 1000), "chunk 2 (at byte"},
+      {"a byte after a full final chunk", full + "!", "bytes follow the end of the encrypted data"},
+      {"the armor", armor_broken, "the ASCII armor is damaged"},
+      {"text after the armor", armored + "more\n", "the ASCII armor is damaged"},
+      {"work factor 23", wf, "the passphrase's work factor is 23, over 22", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("t.age", c.bytes);
+    const Outcome a = c.passphrase ? age_typed({"-d", "-o", "age.out", "t.age"}, kPass)
+                                   : age({"-d", "-i", "id", "-o", "age.out", "t.age"});
+    EXPECT_NE(a.status, 0) << "age took it";
+    fs::remove(path("age.out"));
+    const std::vector<std::string> before = names();
+    const Outcome k = c.passphrase ? keyed({"decrypt", "t.age"}) : krypsafe({"decrypt", "--identity", "id", "t.age"});
+    EXPECT_EQ(k.status, 1);
+    EXPECT_THAT(k.err, StartsWith("krypsafe: t.age: "));
+    EXPECT_THAT(k.err, HasSubstr(c.said));
+    EXPECT_EQ(std::count(k.err.begin(), k.err.end(), '\n'), 1) << k.err;
+    EXPECT_EQ(names(), before);
+  }
 }
 
 // Every failure: one line, status 1, nothing left behind.
@@ -375,6 +500,14 @@ TEST_F(AgeTool, NamesAndOutputs) {
   EXPECT_EQ(read.status, 1);
   EXPECT_THAT(read.err, HasSubstr("a file this command reads"));
   ASSERT_EQ(keyed({"encrypt", "--force", "a"}).status, 0);
+  // A name the file system takes, but not with .age after it: the line
+  // names the output that could not be made.
+  const std::string longest(253, 'L');
+  put(longest, "too long with .age");
+  const Outcome too_long = keyed({"encrypt", longest});
+  EXPECT_EQ(too_long.status, 1);
+  EXPECT_EQ(too_long.err, "krypsafe: " + longest + ": unable to create " + longest + ".age: File name too long\n");
+  fs::remove(path(longest));
   fs::create_directories(path("tree/deeper"));
   fs::rename(path("a.age"), path("tree/deeper/a.age"));
   fs::rename(path(long_name + ".age"), path("tree/" + long_name + ".age"));

@@ -13,6 +13,11 @@
 # 3. SIGTERM while the key is asked for, half of it typed: the shell gets a
 #    terminal that echoes again, and nothing of the key.
 # 4. decrypt --stdout to the terminal: refused, status 2.
+# 5. age, the default level: the passphrase asked for twice and taken as
+#    typed (UTF-8, longer than krf's keys, blanks at its ends kept); the
+#    line says that the key is being derived; age opens the file with the
+#    same passphrase typed to it, and krypsafe's decrypt asks once.  Two
+#    different passphrases: status 2 and nothing written.
 krypsafe="$1"
 . "$(dirname "$0")/krf_lib.sh"
 mkdir "$tmp/work"
@@ -105,4 +110,47 @@ only_files "$tmp/work" small.txt SMALL.~00
 run "$krypsafe decrypt --stdout --key-file $tmp/key SMALL.~00"
 wait_for "status=2"
 shows "standard output is a terminal" || fail "no refusal to write to the terminal"
+
+# ---- 5. age: the passphrase exactly as typed, and the note while scrypt runs
+# (work factor 19: a second or so, long enough to be seen).
+pass='  パスワード123, longer than the forty characters of krf  '
+printf '%s\n' "$pass" > "$tmp/pass"
+printf '%s\n' "${pass#  }" > "$tmp/trimmed"
+type_line() {
+  tm send-keys -t t -l "$1"
+  tm send-keys -t t Enter
+}
+run "$krypsafe encrypt --work-factor 19 small.txt"
+wait_for "Passphrase:"
+type_line "$pass"
+wait_for "The same passphrase again:"
+type_line "$pass"
+wait_for "deriving the key from the passphrase"
+wait_for "status=0"
+shows "small.txt -> small.txt.age" || fail "no line for the file encrypted at age"
+shows "パスワード" && fail "the passphrase typed was shown"
+"$krypsafe" decrypt --stdout --key-file "$tmp/pass" "$tmp/work/small.txt.age" 2>/dev/null | cmp -s - "$tmp/work/small.txt" ||
+  fail "the file does not open with the passphrase's bytes as typed"
+"$krypsafe" decrypt --stdout --key-file "$tmp/trimmed" "$tmp/work/small.txt.age" >/dev/null 2>&1 &&
+  fail "the passphrase without its leading blanks opened the file"
+run "age -d -o $tmp/by-age small.txt.age"
+wait_for "Enter passphrase:"
+type_line "$pass"
+wait_for "status=0"
+cmp -s "$tmp/by-age" "$tmp/work/small.txt" || fail "age opened the file into other bytes"
+run "$krypsafe decrypt -o $tmp/age-back small.txt.age"
+wait_for "Passphrase:"
+type_line "$pass"
+wait_for "status=0"
+shows "The same passphrase again:" && fail "decrypt asked for the passphrase twice"
+cmp -s "$tmp/age-back/small.txt" "$tmp/work/small.txt" || fail "the file came back different"
+run "$krypsafe encrypt --force small.txt"
+wait_for "Passphrase:"
+type_line "$pass"
+wait_for "The same passphrase again:"
+type_line "another passphrase"
+wait_for "status=2"
+shows "krypsafe: the two passphrases typed differ: nothing done" || fail "no line saying the passphrases differ"
+"$krypsafe" decrypt --stdout --key-file "$tmp/pass" "$tmp/work/small.txt.age" 2>/dev/null | cmp -s - "$tmp/work/small.txt" ||
+  fail "the file encrypted before was changed"
 echo ok

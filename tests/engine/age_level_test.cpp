@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cipher/age_keys.hpp"
 #include "engine/engine.hpp"
 #include "filerun/file_job.hpp"
+#include "platform/dos_chosen.hpp"
 #include "platform/dos_names.hpp"
 #include "tests/engine/engine_fixture.hpp"
 
@@ -136,6 +139,120 @@ TEST_F(AgeLevelTest, ADamagedAgeFileIsRefusedWithNothingKept) {
   EXPECT_GE(screen.last_with(" File is not the same as when it was encrypted: a block of it does"), 0);
   EXPECT_LT(screen.last_with("Proceed anyways"), 0);
   EXPECT_EQ(names(), before);
+}
+
+// The progress window of level 4 and its abandon question, both ways: N
+// goes on, Y leaves nothing behind; the estimate comes from level 4's own
+// rate.
+TEST_F(AgeLevelTest, AbandonedBothWaysNoGoesOnYesLeavesNothing) {
+  constexpr size_t kSize = 5 * 1024 * 1024;
+  operation_state.prop_rate = 1000;
+  operation_state.des_rate = 100;
+  operation_state.age_rate = 50000;  // 5 MiB: trunc(5242880 / 50000) + 4 = 108 seconds
+  put("REPORT.DOC", pattern(kSize, 7));
+  auto abandon_script = [&] {
+    screen.queue_keys({'x'});
+    screen.queue_pause_ticks(1);
+    screen.queue_keys({kKeyF1, 'N', 'z'});
+    screen.queue_pause_ticks(1);
+    screen.queue_keys({kKeyF1, 'Y'});
+  };
+  abandon_script();
+  EXPECT_EQ(encrypt("REPORT.DOC", "REPORT.~00", kLevelAge), 0);
+  EXPECT_TRUE(screen.script_empty());
+  ASSERT_EQ(shots().size(), 2u);
+  EXPECT_THAT(shot_screen(0), ::testing::HasSubstr("OK to abandon encryption/decryption (Y/N)? "));
+  EXPECT_THAT(shot_screen(1), ::testing::HasSubstr("OK to abandon encryption/decryption (Y/N)? "));
+  EXPECT_GE(screen.last_with("Estimated time: 108 seconds"), 0);
+  EXPECT_EQ(names(), std::set<std::string>{"REPORT.DOC"});
+
+  ASSERT_EQ(encrypt("REPORT.DOC", "REPORT.~00", kLevelAge), 1);
+  std::filesystem::remove(host("REPORT.DOC"));
+  const std::set<std::string> before = names();
+  shots().clear();
+  screen.forget();
+  abandon_script();
+  EXPECT_EQ(decrypt(dos_alias("REPORT.DOC.age").c_str()), 0);
+  EXPECT_TRUE(screen.script_empty());
+  ASSERT_EQ(shots().size(), 2u);
+  EXPECT_THAT(shot_screen(1), ::testing::HasSubstr("OK to abandon encryption/decryption (Y/N)? "));
+  EXPECT_GE(screen.last_with("Estimated time: 108 seconds"), 0);  // the .age file, a little longer
+  EXPECT_EQ(names(), before);
+}
+
+// An existing output at level 4, both ways: replaced at once with
+// "Automatically erase" Y, after a yes otherwise, and kept when the question
+// is left with Esc.
+TEST_F(AgeLevelTest, AnExistingOutputIsReplacedOnlyWhenAgreed) {
+  const std::string data = pattern(70000, 8);
+  const struct {
+    char auto_erase;
+    std::vector<KeyCode> keys;
+    bool replaced;
+  } cases[] = {
+      {'Y', {}, true},
+      {'N', {'y'}, true},
+      {'N', {kKeyEsc, kKeyF1, 'x'}, false},
+  };
+  for (bool encrypting : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(encrypting ? "encrypting" : "decrypting") + ", auto-erase " + c.auto_erase +
+                   (c.replaced ? ", replaced" : ", kept"));
+      for (const auto& n : names()) std::filesystem::remove(host(n));
+      put("PLAN.TXT", data);
+      if (!encrypting) {
+        ASSERT_EQ(encrypt("PLAN.TXT", "PLAN.~00", kLevelAge), 1);
+        put("PLAN.TXT", "OLD");
+      } else {
+        put("PLAN.TXT.age", "OLD");
+      }
+      const std::string output = encrypting ? "PLAN.TXT.age" : "PLAN.TXT";
+      operation_state.auto_erase_destination = c.auto_erase;
+      shots().clear();
+      for (KeyCode k : c.keys) screen.queue_key(k);
+      const int result = encrypting ? encrypt("PLAN.TXT", "PLAN.~00", kLevelAge)
+                                    : decrypt(dos_alias("PLAN.TXT.age").c_str());
+      EXPECT_EQ(result, c.replaced ? 1 : 0);
+      EXPECT_TRUE(screen.script_empty());
+      if (!c.replaced) {
+        EXPECT_EQ(slurp(output), "OLD");
+      } else if (encrypting) {
+        EXPECT_EQ(slurp(output).rfind("age-encryption.org/v1\n", 0), 0u);
+      } else {
+        EXPECT_TRUE(slurp(output) == data);
+      }
+      for (const auto& n : names()) EXPECT_NE(n.rfind(".krf-", 0), 0u) << n;
+    }
+  }
+}
+
+// A level 4 file keeps its name when it is encrypted again: a file chosen
+// under that name before, which this program has since replaced on the
+// user's yes, is no longer there, and the name is taken as what it names
+// now -- the new file.  A file replaced by someone else is still refused.
+TEST_F(AgeLevelTest, AChosenFileThisProgramReplacedIsTakenAsItsNameNamesIt) {
+  put("PLAN.TXT", pattern(9000, 9));
+  ASSERT_EQ(encrypt("PLAN.TXT", "PLAN.~00", kLevelAge), 1);
+  const std::string alias = dos_alias("PLAN.TXT.age");
+  ASSERT_EQ(dos_choose("C:\\" + alias, operation_state.decrypt_source), DosErr::ok);
+  put("PLAN.TXT", pattern(9000, 10));
+  operation_state.auto_erase_destination = 'Y';
+  ASSERT_EQ(encrypt("PLAN.TXT", "PLAN.~00", kLevelAge), 1);
+  std::filesystem::create_directory(host("OUT"));
+  std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
+  EXPECT_EQ(decrypt(alias.c_str()), 1);
+  EXPECT_TRUE(slurp("OUT/PLAN.TXT") == pattern(9000, 10));
+
+  // Chosen again, then replaced from outside: refused, nothing written.
+  ASSERT_EQ(dos_choose("C:\\" + alias, operation_state.decrypt_source), DosErr::ok);
+  put("COPY.AGE", slurp("PLAN.TXT.age"));  // a file of its own, then under the name
+  std::filesystem::rename(host("COPY.AGE"), host("PLAN.TXT.age"));
+  std::filesystem::remove(host("OUT/PLAN.TXT"));
+  screen.forget();
+  screen.queue_keys({'x'});
+  EXPECT_EQ(decrypt(alias.c_str()), 0);
+  EXPECT_GE(screen.last_with("Couldn't find: C:\\" + alias), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(host("OUT")));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "common/pending_file.hpp"
 #include "filerun/file_job.hpp"
 #include "tests/support/age_read_all.hpp"
+#include "tests/support/age_vectors.hpp"
 #include "tests/support/random_bytes.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -389,6 +392,132 @@ TEST_F(AgeJobTest, ExistingOutput) {
   EXPECT_EQ(run_file(rq, keep).failure, JobFailure::name_taken);
   EXPECT_EQ(tmp.read("s"), "new");
 }
+
+
+// ---- the community test vectors through the file run -----------------------
+
+// What a run gives for each of a vector's expectations: the failures that
+// are its kind.  A header failure can be a header that is damaged, cut short
+// or not an age header at all, a work factor over 22, or an empty file
+// (refused as empty before any format is looked for, as krf refuses one);
+// an armor failure can come before anything looks like armor (the file is
+// then no age file).
+const std::map<std::string, std::set<JobFailure>>& failures_of_kind() {
+  static const std::map<std::string, std::set<JobFailure>> kinds = {
+      {"success", {JobFailure::none}},
+      {"no match", {JobFailure::wrong_key}},
+      {"HMAC failure", {JobFailure::header_damaged}},
+      {"header failure",
+       {JobFailure::header_damaged, JobFailure::cut_short, JobFailure::not_encrypted,
+        JobFailure::work_factor_too_high, JobFailure::source_empty}},
+      {"armor failure", {JobFailure::armor_damaged, JobFailure::not_encrypted}},
+      {"payload failure", {JobFailure::payload_damaged, JobFailure::cut_short, JobFailure::trailing_data}},
+  };
+  return kinds;
+}
+
+class AgeJobVector : public ::testing::TestWithParam<std::string> {
+ protected:
+  test::TempDir tmp{"krf_agevector"};
+};
+
+// Every X25519 and scrypt vector read by the file run as the programs read
+// it: from a file into a directory (the output there only when the file is
+// whole, or, kept on request, cut after the chunks verified), and from a
+// pipe to a descriptor, front to back.  The run fails in the vector's kind,
+// and what it released hashes to the vector's payload.
+TEST_P(AgeJobVector, TheFileRunReadsItAsExpected) {
+  const std::string name = GetParam();
+  if (name.find("hybrid") != std::string::npos)
+    GTEST_SKIP() << "post-quantum hybrid recipients (mlkem768x25519) are not supported";
+  age::test::Vector v;
+  std::string why;
+  ASSERT_TRUE(age::test::read_vector(name, v, why)) << name << " " << why;
+  const std::string expect = v.field("expect");
+  ASSERT_TRUE(failures_of_kind().count(expect)) << "expect: " << expect;
+  const std::set<JobFailure>& kind = failures_of_kind().at(expect);
+  const std::string payload = v.field("payload");
+  SCOPED_TRACE(expect + ": " + v.field("comment"));
+
+  // A run takes one passphrase: the first (the one vector with two fails on
+  // its stanzas before either is tried).  A vector that gives no key at all
+  // (an empty file) is read with the identity most of them use, as a user
+  // always gives some key.
+  const std::vector<std::string> passphrases = v.all("passphrase");
+  std::vector<std::string> identity_texts = v.all("identity");
+  if (passphrases.empty() && identity_texts.empty())
+    identity_texts.push_back("AGE-SECRET-KEY-1EGTZVFFV20835NWYV6270LXYVK2VKNX2MMDKWYKLMGR48UAWX40Q2P2LM0");
+  age::IdentityList ids;
+  for (const std::string& text : identity_texts) {
+    age::X25519Identity id;
+    ASSERT_EQ(age::parse_identity(text, id), age::KeyStringStatus::ok) << text;
+    ids.push_back(id);
+  }
+  auto keys_into = [&](JobRequest& rq) {
+    rq.encrypting = false;
+    rq.identities = ids;
+    if (!passphrases.empty()) rq.set_passphrase(passphrases[0].data(), passphrases[0].size());
+  };
+  ASSERT_TRUE(tmp.write("v.age", std::string(v.file.begin(), v.file.end())));
+  tmp.make_dir("out");
+
+  // From the file, into the directory; then kept on request.
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept on request" : "into a directory");
+    JobRequest rq;
+    keys_into(rq);
+    rq.source_path = tmp.host("v.age");
+    rq.out_dir = tmp.host("out");
+    rq.exact_output_name = true;
+    rq.keep_verified = keep;
+    Face face;
+    const JobResult r = run_file(rq, face);
+    EXPECT_TRUE(kind.count(r.failure)) << "failure " << int(r.failure);
+    const std::set<std::string> left = tmp.names("out");
+    if (r.ok() || r.cut_kept) {
+      ASSERT_EQ(left, std::set<std::string>{"v"});
+      const std::string out = tmp.read("out/v");
+      if (!payload.empty()) {
+        EXPECT_EQ(age::test::sha256_hex(reinterpret_cast<const uint8_t*>(out.data()), out.size()), payload);
+      }
+      tmp.remove("out/v");
+    } else {
+      EXPECT_TRUE(left.empty()) << *left.begin();
+    }
+    // Only a payload failure keeps anything.
+    EXPECT_EQ(r.cut_kept, keep && expect == "payload failure");
+  }
+
+  // From a pipe, to a descriptor: everything released, in order.
+  int in[2];
+  ASSERT_EQ(::pipe(in), 0);
+  std::thread feeder([&] {
+    ::signal(SIGPIPE, SIG_IGN);
+    (void)!::write(in[1], v.file.data(), v.file.size());
+    ::close(in[1]);
+  });
+  const int out = ::open(tmp.host("released").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(out, 0);
+  JobRequest rq;
+  keys_into(rq);
+  rq.source_fd = in[0];
+  rq.source_path = "-";
+  rq.out_fd = out;
+  Face face;
+  const JobResult r = run_file(rq, face);
+  ::close(in[0]);
+  feeder.join();
+  ::close(out);
+  EXPECT_TRUE(kind.count(r.failure)) << "from a pipe: failure " << int(r.failure);
+  if (!payload.empty()) {
+    const std::string released = tmp.read("released");
+    EXPECT_EQ(age::test::sha256_hex(reinterpret_cast<const uint8_t*>(released.data()), released.size()), payload)
+        << "from a pipe";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Testkit, AgeJobVector, ::testing::ValuesIn(age::test::vector_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace krf

@@ -333,6 +333,36 @@ TEST_F(BatchTest, ALevel4BatchAndTheDecryptListingOfAgeFiles) {
   EXPECT_TRUE(slurp("OUT/quarterly b.xls") == pattern(70001, 2));
 }
 
+// A level 4 batch with wiping on, both ways: each tagged source is wiped
+// once its .age file is whole, each .age file once its file is back; the
+// files not tagged stay.
+TEST_F(BatchTest, ALevel4BatchWipesEachSourceOnceItsOutputIsWhole) {
+  const std::vector<std::string> all = {"quarterly a.xls", "quarterly b.xls"};
+  for (size_t i = 0; i < all.size(); ++i) put(all[i], pattern(70000 + i, unsigned(i + 1)));
+  put("NOTES.TXT", "not tagged");
+  operation_state.encrypt_level = kLevelAge;
+  operation_state.wipe_after_encrypt = operation_state.wipe_after_decrypt = 'Y';
+  read_directory("C:", "\\", "*", ".*");
+  ASSERT_EQ(file_list.first_directory, 3);
+  for (int i = 0; i < 3; ++i) file_list.entries[i].tagged = file_list.entries[i].file.host_name() != "NOTES.TXT";
+  keys({kKeyF10});
+  EXPECT_EQ(encrypt_tagged(file_list.first_directory), 1);
+  EXPECT_TRUE(screen.script_empty());
+  EXPECT_EQ(names(), (std::set<std::string>{"NOTES.TXT", all[0] + ".age", all[1] + ".age"}));
+
+  std::filesystem::create_directory(host("OUT"));
+  std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
+  std::strcpy(operation_state.decrypt_source_dir, "C:\\");
+  read_directory("C:", "\\", "*", ".~*", true);
+  ASSERT_EQ(file_list.first_directory, 2);
+  for (int i = 0; i < 2; ++i) file_list.entries[i].tagged = 1;
+  keys({kKeyF10});
+  EXPECT_EQ(decrypt_tagged(file_list.first_directory), 1);
+  EXPECT_EQ(names(), (std::set<std::string>{"NOTES.TXT", "OUT"}));
+  EXPECT_TRUE(slurp("OUT/quarterly a.xls") == pattern(70000, 1));
+  EXPECT_TRUE(slurp("OUT/quarterly b.xls") == pattern(70001, 2));
+}
+
 // Two encryptions of one file decrypted in one batch, "Automatically erase"
 // Y: the second would replace what the first just wrote, so it is asked
 // about; Esc there stops the batch and the first output stays.
