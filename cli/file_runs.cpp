@@ -263,6 +263,15 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
   return "failed";
 }
 
+// check writes nothing, so its lines do not say that nothing was written.
+std::string unwritten(const std::string& why) {
+  for (const char* tail : {"; nothing written", ": nothing written"}) {
+    const size_t at = why.find(tail);
+    if (at != std::string::npos) return why.substr(0, at);
+  }
+  return why;
+}
+
 // The output's path as the user would spell it.
 std::string shown_output(const std::string& host_path) {
   return host_path.compare(0, 2, "./") == 0 ? host_path.substr(2) : host_path;
@@ -487,7 +496,9 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
       output = shown_join(item.out_dir, name);
   }
   if (!r.ok()) {
-    say_error(c.bar, subject, failure_text(face, r, output, o.to_stdout, encrypting, c.key, from_stdin));
+    std::string why = failure_text(face, r, output, o.to_stdout, encrypting, c.key, from_stdin);
+    if (o.command == Command::check) why = unwritten(why);
+    say_error(c.bar, subject, why);
     return false;
   }
 

@@ -495,6 +495,16 @@ class AgeJob {
       return fail(JobFailure::work_factor_too_high, rq_.source_path);
     if (s.scrypt > 0 && !pass) return fail(JobFailure::key_kind, rq_.source_path);
     if (s.scrypt == 0 && s.x25519 > 0 && rq_.identities.empty()) return fail(JobFailure::key_kind, rq_.source_path);
+    // The output's name: NAME.age gives NAME.  Known before any key is
+    // derived, so a file with no name to go to costs no scrypt.
+    if (!rq_.out_name.empty()) {
+      out_name_ = rq_.out_name;
+    } else if (!rq_.check_only && rq_.out_fd < 0) {
+      const std::string name = rq_.source_name.empty() ? host_base_name(rq_.source_path) : rq_.source_name;
+      if (name.size() <= kSuffixSize || name.compare(name.size() - kSuffixSize, kSuffixSize, kSuffix) != 0)
+        return fail(JobFailure::no_output_name, rq_.source_path);
+      out_name_ = name.substr(0, name.size() - kSuffixSize);
+    }
     {
       age::Identities ids;
       ids.x25519.assign(rq_.identities.begin(), rq_.identities.end());
@@ -531,15 +541,6 @@ class AgeJob {
     at_offsets_ = rq_.source_fd < 0 && !armored;
     if (!at_offsets_ && head.size() > payload_at_) in_->unread(head.data() + payload_at_, head.size() - payload_at_);
 
-    // The output's name: NAME.age gives NAME.
-    if (!rq_.out_name.empty()) {
-      out_name_ = rq_.out_name;
-    } else if (!rq_.check_only && rq_.out_fd < 0) {
-      const std::string name = rq_.source_name.empty() ? host_base_name(rq_.source_path) : rq_.source_name;
-      if (name.size() <= kSuffixSize || name.compare(name.size() - kSuffixSize, kSuffixSize, kSuffix) != 0)
-        return fail(JobFailure::no_output_name, rq_.source_path);
-      out_name_ = name.substr(0, name.size() - kSuffixSize);
-    }
     return true;
   }
 

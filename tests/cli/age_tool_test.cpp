@@ -466,6 +466,13 @@ TEST_F(AgeTool, FailuresSayWhyAndLeaveNothing) {
     EXPECT_THAT(r.err, HasSubstr(c.said));
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(names(), before);
+    // check finds the same, and writes nothing it would need to mention.
+    args[0] = "check";
+    const Outcome k = krypsafe(args);
+    EXPECT_EQ(k.status, 1);
+    EXPECT_THAT(k.err, HasSubstr(c.said.substr(0, c.said.find(": nothing written"))));
+    EXPECT_THAT(k.err, Not(HasSubstr("written")));
+    EXPECT_EQ(names(), before);
   }
   // A name without .age has nothing to decrypt to, unless to standard output.
   put("plain.bin", x);

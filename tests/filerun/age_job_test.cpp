@@ -307,10 +307,16 @@ TEST_F(AgeJobTest, Failures) {
       EXPECT_EQ(r.damage_offset, payload + kSealedChunk);
     }
   }
-  // A source whose name does not end in .age has no output name.
+  // A source whose name does not end in .age has no output name, and is
+  // refused before a passphrase is put through scrypt.
   ASSERT_TRUE(tmp.write("plain.bin", x));
   Face face;
   EXPECT_EQ(decrypt("plain.bin", ids, face).failure, JobFailure::no_output_name);
+  EXPECT_TRUE(tmp.names("out").empty());
+  ASSERT_TRUE(tmp.write("pass.bin", p));
+  Face pass_face;
+  EXPECT_EQ(decrypt("pass.bin", pass, pass_face).failure, JobFailure::no_output_name);
+  EXPECT_EQ(pass_face.derivations, 0);
   EXPECT_TRUE(tmp.names("out").empty());
   // A work factor over 22 is refused before anything is derived.
   JobRequest rq;
