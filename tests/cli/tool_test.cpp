@@ -63,6 +63,7 @@ struct Start {
   bool stdout_terminal = false;  // standard output a pseudo-terminal
   bool stdout_closed = false;
   std::string stdout_append;     // standard output appended to this file of the work directory
+  std::string stdin_file;        // standard input this file of the work directory (not input)
 };
 
 
@@ -118,7 +119,7 @@ class KrypsafeTool : public ::testing::Test {
     test::ChildSetup c;
     c.cwd = dir_;
     c.new_session = true;  // no controlling terminal: no key can be asked for
-    c.fds = {test::ChildFd::file(0, s.input.empty() ? "/dev/null" : in),
+    c.fds = {test::ChildFd::file(0, !s.stdin_file.empty() ? path(s.stdin_file) : s.input.empty() ? "/dev/null" : in),
              s.stdout_terminal ? test::ChildFd::file(1, slave, O_RDWR | O_NOCTTY) : test::ChildFd::write_to(1, out),
              test::ChildFd::write_to(2, err)};
     if (s.stdout_closed) c.fds.push_back(test::ChildFd::close(1));
@@ -522,23 +523,39 @@ TEST_F(KrypsafeTool, StoredNamesNeverChooseWhichFileIsReplaced) {
   EXPECT_TRUE(get("new/.krf-key") == dot);
 }
 
-// Standard output that is the file read would grow as it is read: refused
-// at once, as cat refuses it, and the file is as it was.
+// Standard output that is the file read -- named, or given as standard
+// input -- would grow as it is read: refused at once, as cat refuses it,
+// and the file is as it was.
 TEST_F(KrypsafeTool, StandardOutputThatIsTheSourceIsRefused) {
-  put("a.txt", "some text");
-  const Outcome e = keyed({"encrypt", "-l", "3", "a.txt"});
-  ASSERT_EQ(e.status, 0) << e.err;
-  const std::string encrypted = get("A.~00");
-  for (const auto& [command, file] : {std::pair<std::string, std::string>{"encrypt", "a.txt"}, {"decrypt", "A.~00"}}) {
-    SCOPED_TRACE(command);
-    const std::string before = get(file);
-    Start s{with_key({command, "--stdout", file})};
-    s.stdout_append = file;
+  put("a.txt", random_text(300000, 31));
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "a.txt"}).status, 0);
+  ASSERT_EQ(keyed({"encrypt", "a.txt"}).status, 0);  // a.txt.age
+  const struct {
+    std::vector<std::string> args;
+    std::string file;  // standard output appended to it
+    bool as_stdin;     // and standard input is that file too
+  } cases[] = {
+      {{"encrypt", "--stdout", "a.txt"}, "a.txt", false},
+      {{"encrypt", "--stdout", "-l", "3", "a.txt"}, "a.txt", false},
+      {{"decrypt", "--stdout", "A.~00"}, "A.~00", false},
+      {{"decrypt", "--stdout", "a.txt.age"}, "a.txt.age", false},
+      {{"encrypt", "--stdout", "-"}, "a.txt", true},
+      {{"encrypt", "--stdout", "-l", "3", "--name", "a.txt", "-"}, "a.txt", true},
+      {{"decrypt", "--stdout", "-"}, "a.txt.age", true},
+      {{"decrypt", "--stdout", "-"}, "A.~00", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back() + " >> " + c.file);
+    const std::string before = get(c.file);
+    Start s{with_key(c.args)};
+    s.stdout_append = c.file;
+    if (c.as_stdin) s.stdin_file = c.file;
     const Outcome r = run(s);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "krypsafe: " + file + ": standard output is this file itself (input file is output file): "
+    const std::string subject = c.as_stdin ? "standard input" : c.file;
+    EXPECT_EQ(r.err, "krypsafe: " + subject + ": standard output is this file itself (input file is output file): "
                      "nothing done\n");
-    EXPECT_EQ(get(file), before);
+    EXPECT_TRUE(get(c.file) == before) << "the file changed";
   }
 }
 
