@@ -559,6 +559,58 @@ TEST_F(KrypsafeTool, StandardOutputThatIsTheSourceIsRefused) {
   }
 }
 
+// A source that changes while it goes to standard output: what went out
+// cannot be taken back, so the message says it is incomplete and must be
+// discarded, status 1 -- encrypting at krf's levels and in age, and
+// decrypting.  Standard output is a pipe the test reads slowly: the file is
+// changed once the first bytes have come out, long before its end is read.
+TEST_F(KrypsafeTool, ASourceThatChangesWhileSentToStandardOutputIsSaidIncomplete) {
+  const std::string data = random_text(8 << 20, 41);
+  put("big.bin", data);
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "big.bin"}).status, 0);  // BIG.~00
+  const struct {
+    std::vector<std::string> args;
+    std::string file;
+  } cases[] = {
+      {{"encrypt", "--stdout", "-l", "3", "big.bin"}, "big.bin"},
+      {{"encrypt", "--stdout", "big.bin"}, "big.bin"},
+      {{"decrypt", "--stdout", "BIG.~00"}, "BIG.~00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    test::ChildSetup setup;
+    setup.cwd = dir_;
+    setup.new_session = true;
+    setup.fds = {test::ChildFd::file(0, "/dev/null"), test::ChildFd::dup(1, out[1]),
+                 test::ChildFd::write_to(2, root_ + "/stderr")};
+    setup.alarm = 120;
+    std::vector<std::string> argv{"krypsafe"};
+    const std::vector<std::string> args = with_key(c.args);
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = test::spawn_program(setup, KRYPSAFE_EXE, argv);
+    ASSERT_GT(pid, 0);
+    ::close(out[1]);
+    std::string sent;
+    char buf[65536];
+    ssize_t n = 0;
+    while (sent.size() < sizeof buf && (n = ::read(out[0], buf, sizeof buf)) > 0) sent.append(buf, size_t(n));
+    // The file's time moves on, as an editor's save would move it.
+    const time_t was = mtime(c.file);
+    set_mtime(c.file, was + 60);
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0) sent.append(buf, size_t(n));
+    ::close(out[0]);
+    const test::ChildEnd end = test::wait_child(pid);
+    set_mtime(c.file, was);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_FALSE(sent.empty());
+    EXPECT_EQ(test::file_bytes(root_ + "/stderr"),
+              "krypsafe: " + c.file + ": the file changed while it was read: what went to standard output is "
+              "incomplete and must be discarded\n");
+  }
+}
+
 // An -o directory that cannot be made: nothing is done, status 2.
 TEST_F(KrypsafeTool, AnOutputDirectoryThatCannotBeMadeDoesNothing) {
   put("a.txt", "a");
