@@ -212,6 +212,9 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
       return "this file is encrypted to recipients: give --identity PATH (a passphrase does not open it)";
     case JobFailure::no_output_name:
       return "its name does not end in .age, so there is no name to decrypt it to: rename it, or use --stdout";
+    case JobFailure::temporary_name:
+      return "its name without .age has the form of the hidden temporaries (.krf-*.tmp) that runs remove: "
+             "rename it, or use --stdout";
     case JobFailure::bad_stored_name: return "the name kept in this file is not a plain file name: nothing written";
     case JobFailure::same_file: return "its output would be the file itself: nothing written";
     case JobFailure::no_output: return "unable to create " + shown(output) + ": " + errno_text(r.error);

@@ -59,6 +59,7 @@ enum class JobFailure : uint8_t {
   work_factor_too_high,  // the passphrase's work factor is over 22: nothing derived
   key_kind,            // a passphrase file given only identities, or a recipients' file only a passphrase
   no_output_name,      // decrypting: the source's name does not end in .age and no name was given
+  temporary_name,      // decrypting: the name it would give has the form of the hidden temporaries
 };
 
 // What damage the face is asked about.
