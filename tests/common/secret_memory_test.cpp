@@ -45,6 +45,20 @@ bool has_flag(const std::string& flags, const char* flag) {
   return flags.find(std::string(" ") + flag + " ") != std::string::npos;
 }
 
+// AddressSanitizer takes mlock() over: a no-op that reports success, so in
+// such a build no lock shows in the kernel's flags whatever was granted.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLocksReachTheKernel = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLocksReachTheKernel = false;
+#else
+constexpr bool kLocksReachTheKernel = true;
+#endif
+#else
+constexpr bool kLocksReachTheKernel = true;
+#endif
+
 // The kernel's flags agree with what the allocation says it was granted;
 // MADV_DONTDUMP is always granted on Linux, the lock where RLIMIT_MEMLOCK
 // (or CAP_IPC_LOCK) allows.
@@ -53,7 +67,9 @@ void expect_secret_mapping(const void* p, SecretPages granted, const char* what)
   ASSERT_FALSE(flags.empty()) << what << ": no mapping holds it";
   EXPECT_TRUE(granted.left_out_of_core) << what;
   EXPECT_TRUE(has_flag(flags, "dd")) << what << ": VmFlags" << flags;
-  EXPECT_EQ(has_flag(flags, "lo"), granted.locked) << what << ": VmFlags" << flags;
+  if (kLocksReachTheKernel) {
+    EXPECT_EQ(has_flag(flags, "lo"), granted.locked) << what << ": VmFlags" << flags;
+  }
 }
 
 TEST(SecretMemory, BuffersOfAnySizeArePagesOfTheirOwnLockedAndOutOfCore) {
