@@ -217,6 +217,9 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
     case JobFailure::no_output_name:
       if (from_stdin) return "an age file keeps no name, and standard input has none to give it: use --stdout";
       return "its name does not end in .age, so there is no name to decrypt it to: rename it, or use --stdout";
+    case JobFailure::temporary_name:
+      return "its name without .age has the form of the hidden temporaries (.krf-*.tmp) that runs remove: "
+             "rename it, or use --stdout";
     case JobFailure::bad_stored_name: return "the name kept in this file is not a plain file name: nothing written";
     case JobFailure::same_file: return "its output would be the file itself: nothing written";
     case JobFailure::no_output: return "unable to create " + shown(output) + ": " + errno_text(r.error);
@@ -397,6 +400,19 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
   const bool from_stdin = item.kind == WorkItem::Kind::standard_input;
   const std::string subject = from_stdin ? "standard input" : shown(item.path);
 
+  // Standard output appended to the file read -- named, or standard input
+  // itself -- would grow as it is read: refused before anything is asked.
+  if (o.to_stdout) {
+    struct stat out, in;
+    const bool same = ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+                      (from_stdin ? ::fstat(STDIN_FILENO, &in) == 0 && identity_of(in) == identity_of(out)
+                                  : identity_of(out) == item.id);
+    if (same) {
+      say_error(c.bar, subject, "standard output is this file itself (input file is output file): nothing done");
+      return false;
+    }
+  }
+
   const Need need = key_need(item, c);
   if (need != Need::none && c.want_key && !c.want_key(need == Need::krf_key ? KeyRules::krf : KeyRules::age)) {
     c.key_missing = true;
@@ -447,12 +463,6 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
   if (o.command == Command::check) {
     rq.check_only = true;
   } else if (o.to_stdout) {
-    // Output appended to its own input would grow as it is read.
-    struct stat out;
-    if (!from_stdin && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) && identity_of(out) == item.id) {
-      say_error(c.bar, subject, "standard output is this file itself (input file is output file): nothing done");
-      return false;
-    }
     rq.out_fd = STDOUT_FILENO;
   } else {
     if (!o.out_dir.empty()) {

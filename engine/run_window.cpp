@@ -469,6 +469,12 @@ class ScreenFace : public JobFace {
             "\n The name of this age file does not end in .age: there is no name to"
             "\n give the decrypted file!  Aborting decryption operation!");
         return;
+      case JobFailure::temporary_name:
+        refuse_in_window(
+            "\n Without .age, the name of this file is that of a hidden temporary"
+            "\n file (.krf-*.tmp), which later runs remove!  Rename it first."
+            "\n Aborting decryption operation!");
+        return;
     }
   }
 

@@ -17,6 +17,7 @@
 #include "cipher/age_payload.hpp"
 #include "cipher/age_wrap.hpp"
 #include "common/file_io.hpp"
+#include "common/file_names.hpp"
 #include "common/pending_file.hpp"
 #include "common/posix_file.hpp"
 #include "filerun/crew.hpp"
@@ -504,6 +505,9 @@ class AgeJob {
       if (name.size() <= kSuffixSize || name.compare(name.size() - kSuffixSize, kSuffixSize, kSuffix) != 0)
         return fail(JobFailure::no_output_name, rq_.source_path);
       out_name_ = name.substr(0, name.size() - kSuffixSize);
+      // A later run's sweep would take such a file for a killed run's
+      // leftover (and an age output keeps its source's old date).
+      if (is_pending_temporary_name(out_name_)) return fail(JobFailure::temporary_name, rq_.source_path);
     }
     {
       age::Identities ids;

@@ -408,9 +408,12 @@ class Job {
     JobOutput out{rq_.out_dir, out_name_, "", false, false};
     // The real name kept, unless it is the 8.3 name itself.
     out.named_by_file = plan_.real_name && out_name_ != result_.stored_name;
+    // Either name the header keeps -- the real name or the 8.3 name -- was
+    // chosen by whoever wrote the file.
+    bool header_named = !rq_.encrypting && rq_.out_name.empty();
     bool replace = false;
     for (bool asked = false;; asked = true) {
-      out.hidden_name = out.named_by_file && !out.name.empty() && out.name[0] == '.';
+      out.hidden_name = header_named && !out.name.empty() && out.name[0] == '.';
       // Ignoring case is how DOS finds an 8.3 name; a real host name
       // matches only itself.
       out.existing = existing_name(out.dir, out.name, !rq_.exact_output_name && !out.named_by_file);
@@ -432,7 +435,7 @@ class Job {
         break;
       }
       // A name the user typed is not the one the file keeps.
-      if (out.dir + '/' + out.name != before) out.named_by_file = false;
+      if (out.dir + '/' + out.name != before) out.named_by_file = header_named = false;
     }
     const std::string dest = host_join(out.dir, replace ? out.existing : out.name);
     if (const int e = pending_begin(out_, dest, replace)) return fail(JobFailure::no_output, dest, e);

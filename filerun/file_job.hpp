@@ -59,6 +59,7 @@ enum class JobFailure : uint8_t {
   work_factor_too_high,  // the passphrase's work factor is over 22: nothing derived
   key_kind,            // a passphrase file given only identities, or a recipients' file only a passphrase
   no_output_name,      // decrypting: the source's name does not end in .age and no name was given
+  temporary_name,      // decrypting: the name it would give has the form of the hidden temporaries
 };
 
 // What damage the face is asked about.
@@ -86,9 +87,10 @@ struct JobOutput {
   bool written_by_batch = false; // this batch wrote it: to be asked about, never replaced unasked
   bool read_by_batch = false;    // the command or batch reads it, or has yet to: never to be replaced
   bool named_by_file = false;    // the name is the real name the encrypted file keeps
-  // The name the file keeps begins with a dot: it may make a new file, but
-  // replaces one only when the user agrees to that file by name (never by
-  // a standing setting such as --force or auto-erase).
+  // The name the file keeps (its real name or its 8.3 name) begins with a
+  // dot: it may make a new file, but replaces one only when the user agrees
+  // to that file by name (never by a standing setting such as --force or
+  // auto-erase).
   bool hidden_name = false;
 };
 

@@ -2,14 +2,18 @@
 // changed.
 //
 // Input: byte 0 picks a change, bytes 1..3 the plaintext's length (up to
-// five chunks), bytes 4..5 where the change falls, byte 6 the streaming
-// reader's piece size; the rest is repeated as the plaintext.  The stream is
-// read at fixed offsets and as a stream: both must agree, release only a
-// prefix of the plaintext, and succeed exactly when the stream is the one
-// that was sealed.  The whole input is also read as an age file.
+// three chunks and 100 bytes: four chunks, room enough to swap two of them
+// ahead of the final one or drop one), bytes 4..5 where the change falls,
+// byte 6 the size of the streaming reader's small pieces; the rest is
+// repeated as the plaintext.
+// The stream is read at fixed offsets and as a stream: both must agree,
+// release only a prefix of the plaintext, and succeed exactly when the
+// stream is the one that was sealed.  The whole input is also read as an age
+// file.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,13 +30,23 @@ void check(bool ok) {
 
 using Bytes = std::vector<uint8_t>;
 
+// What a reader released, held against the plaintext as it comes: how
+// much, and whether it is all the plaintext's own first bytes.
 struct Read {
-  Bytes released;
+  size_t released = 0;
+  bool prefix = true;
   PayloadError error;
   bool ok = false;
+  void release(const Bytes& plain, const uint8_t* p, size_t n) {
+    prefix = prefix && n <= plain.size() - released && (n == 0 || std::memcmp(plain.data() + released, p, n) == 0);
+    released += n;
+  }
 };
 
-Read at_offsets(const PayloadKey& key, const Bytes& s) {
+// Each input's buffers are the last input's, and what is released is
+// compared as it comes rather than gathered: the reading costs more than
+// the copying.
+Read at_offsets(const PayloadKey& key, const Bytes& s, const Bytes& expected) {
   Read r;
   const StreamLayout l = stream_layout(s.size());
   ChunkCipher cipher;
@@ -41,7 +55,7 @@ Read at_offsets(const PayloadKey& key, const Bytes& s) {
     const bool at_end = i + 1 == l.chunks;
     const ChunkResult c = open_stream_chunk(cipher, key, i, at_end, s.data() + i * kSealedChunkSize,
                                             at_end ? l.last_length : kSealedChunkSize, plain.data());
-    if (c.released) r.released.insert(r.released.end(), plain.begin(), plain.begin() + long(c.plain));
+    if (c.released) r.release(expected, plain.data(), c.plain);
     if (c.error.fault != PayloadFault::none) {
       r.error = c.error;
       return r;
@@ -51,18 +65,46 @@ Read at_offsets(const PayloadKey& key, const Bytes& s) {
   return r;
 }
 
-Read streaming(const PayloadKey& key, const Bytes& s, size_t step) {
+// The stream fed to the reader in pieces that alternate between `step`
+// bytes and a sealed chunk less one byte: every piece ends at another place
+// in its chunk, small pieces fill a chunk bit by bit, and a stream of four
+// chunks takes a few writes rather than one per byte.
+Read streaming(const PayloadKey& key, const Bytes& s, size_t step, const Bytes& expected) {
   Read r;
   PayloadReader reader(key);
   const ByteSink sink = [&](const uint8_t* p, size_t n) {
-    r.released.insert(r.released.end(), p, p + n);
+    r.release(expected, p, n);
     return true;
   };
   bool ok = true;
-  for (size_t at = 0; ok && at < s.size(); at += step) ok = reader.write(s.data() + at, std::min(step, s.size() - at), sink);
+  bool small = true;
+  for (size_t at = 0, piece = step; ok && at < s.size(); at += piece, small = !small) {
+    piece = small ? step : kSealedChunkSize - 1;
+    ok = reader.write(s.data() + at, std::min(piece, s.size() - at), sink);
+  }
   r.ok = ok && reader.finish(sink);
   r.error = reader.error();
   return r;
+}
+
+// n bytes of the pattern repeated (none: 0, 1, 2 .. 255, 0, 1 ..).  The
+// pattern is copied once and the filled part doubled, so a long plaintext
+// costs a few copies, not a loop over its bytes.
+void repeated(const uint8_t* pattern, size_t pattern_size, size_t n, Bytes& out) {
+  out.resize(n);
+  if (n == 0) return;
+  size_t filled = 0;
+  if (pattern) {
+    filled = std::min(pattern_size, n);
+    std::memcpy(out.data(), pattern, filled);
+  } else {
+    for (; filled < 256 && filled < n; ++filled) out[filled] = uint8_t(filled);
+  }
+  while (filled < n) {
+    const size_t more = std::min(filled, n - filled);
+    std::memcpy(out.data() + filled, out.data(), more);
+    filled += more;
+  }
 }
 
 const Identities& identities() {
@@ -85,15 +127,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 7) return 0;
 
   const uint8_t op = data[0] % 6;
-  const size_t length = (size_t(data[1]) << 16 | size_t(data[2]) << 8 | data[3]) % (5 * kPlainChunkSize + 100);
+  const size_t length = (size_t(data[1]) << 16 | size_t(data[2]) << 8 | data[3]) % (3 * kPlainChunkSize + 100);
   const size_t where = size_t(data[4]) << 8 | data[5];
   const size_t step = 1 + size_t(data[6]) * 701;
-  Bytes plain(length);
-  for (size_t i = 0; i < length; ++i) plain[i] = size > 7 ? data[7 + i % (size - 7)] : uint8_t(i);
+  static Bytes plain, sealed, s;
+  repeated(size > 7 ? data + 7 : nullptr, size - 7, length, plain);
 
   PayloadKey key;
   for (size_t i = 0; i < sizeof key.bytes; ++i) key.bytes[i] = uint8_t(i * 7);
-  Bytes sealed;
+  sealed.clear();
   {
     PayloadWriter w(key);
     const ByteSink sink = [&](const uint8_t* p, size_t n) {
@@ -104,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(sealed.size() == sealed_stream_size(length));
 
-  Bytes s = sealed;
+  s = sealed;
   const uint64_t chunks = plain_chunk_count(length);
   switch (op) {
     case 1: s.resize(where * 97 % (s.size() + 1)); break;
@@ -125,12 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: break;
   }
 
-  const Read a = at_offsets(key, s);
-  const Read b = streaming(key, s, step);
-  check(a.ok == b.ok && a.released == b.released);
+  const Read a = at_offsets(key, s, plain);
+  const Read b = streaming(key, s, step, plain);
+  // Both release the same bytes: as many, and each the plaintext's first.
+  check(a.ok == b.ok && a.released == b.released && a.prefix && b.prefix);
   check(a.error.fault == b.error.fault && a.error.chunk == b.error.chunk && a.error.offset == b.error.offset);
   check(a.ok == (s == sealed));
-  check(a.ok ? a.released == plain : a.error.fault != PayloadFault::none);
-  check(a.released.size() <= plain.size() && std::equal(a.released.begin(), a.released.end(), plain.begin()));
+  check(a.ok ? a.released == plain.size() : a.error.fault != PayloadFault::none);
   return 0;
 }

@@ -70,6 +70,7 @@ struct Start {
   // shell's <(...) gives as /dev/fd/5), or the named pipe work/in.fifo.
   // A writer of its own feeds the pipes.
   enum class Feed { file, pipe, descriptor5, fifo } feed = Feed::file;
+  std::string stdin_file;        // standard input this file of the work directory (not input)
 };
 
 
@@ -141,7 +142,7 @@ class KrypsafeTool : public ::testing::Test {
     c.new_session = true;  // no controlling terminal: no key can be asked for
     const bool from_file = s.feed == Start::Feed::file && !s.input.empty();
     c.fds = {s.feed == Start::Feed::pipe ? test::ChildFd::dup(0, pipe_in)
-                                         : test::ChildFd::file(0, from_file ? in : "/dev/null"),
+                                         : test::ChildFd::file(0, !s.stdin_file.empty() ? path(s.stdin_file) : from_file ? in : "/dev/null"),
              s.stdout_terminal ? test::ChildFd::file(1, slave, O_RDWR | O_NOCTTY) : test::ChildFd::write_to(1, out),
              test::ChildFd::write_to(2, err)};
     if (s.stdout_closed) c.fds.push_back(test::ChildFd::close(1));
@@ -568,23 +569,91 @@ TEST_F(KrypsafeTool, StoredNamesNeverChooseWhichFileIsReplaced) {
   EXPECT_TRUE(get("new/.krf-key") == dot);
 }
 
-// Standard output that is the file read would grow as it is read: refused
-// at once, as cat refuses it, and the file is as it was.
+// Standard output that is the file read -- named, or given as standard
+// input -- would grow as it is read: refused at once, as cat refuses it,
+// and the file is as it was.
 TEST_F(KrypsafeTool, StandardOutputThatIsTheSourceIsRefused) {
-  put("a.txt", "some text");
-  const Outcome e = keyed({"encrypt", "-l", "3", "a.txt"});
-  ASSERT_EQ(e.status, 0) << e.err;
-  const std::string encrypted = get("A.~00");
-  for (const auto& [command, file] : {std::pair<std::string, std::string>{"encrypt", "a.txt"}, {"decrypt", "A.~00"}}) {
-    SCOPED_TRACE(command);
-    const std::string before = get(file);
-    Start s{with_key({command, "--stdout", file})};
-    s.stdout_append = file;
+  put("a.txt", random_text(300000, 31));
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "a.txt"}).status, 0);
+  ASSERT_EQ(keyed({"encrypt", "a.txt"}).status, 0);  // a.txt.age
+  const struct {
+    std::vector<std::string> args;
+    std::string file;  // standard output appended to it
+    bool as_stdin;     // and standard input is that file too
+  } cases[] = {
+      {{"encrypt", "--stdout", "a.txt"}, "a.txt", false},
+      {{"encrypt", "--stdout", "-l", "3", "a.txt"}, "a.txt", false},
+      {{"decrypt", "--stdout", "A.~00"}, "A.~00", false},
+      {{"decrypt", "--stdout", "a.txt.age"}, "a.txt.age", false},
+      {{"encrypt", "--stdout", "-"}, "a.txt", true},
+      {{"encrypt", "--stdout", "-l", "3", "--name", "a.txt", "-"}, "a.txt", true},
+      {{"decrypt", "--stdout", "-"}, "a.txt.age", true},
+      {{"decrypt", "--stdout", "-"}, "A.~00", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back() + " >> " + c.file);
+    const std::string before = get(c.file);
+    Start s{with_key(c.args)};
+    s.stdout_append = c.file;
+    if (c.as_stdin) s.stdin_file = c.file;
     const Outcome r = run(s);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "krypsafe: " + file + ": standard output is this file itself (input file is output file): "
+    const std::string subject = c.as_stdin ? "standard input" : c.file;
+    EXPECT_EQ(r.err, "krypsafe: " + subject + ": standard output is this file itself (input file is output file): "
                      "nothing done\n");
-    EXPECT_EQ(get(file), before);
+    EXPECT_TRUE(get(c.file) == before) << "the file changed";
+  }
+}
+
+// A source that changes while it goes to standard output: what went out
+// cannot be taken back, so the message says it is incomplete and must be
+// discarded, status 1 -- encrypting at krf's levels and in age, and
+// decrypting.  Standard output is a pipe the test reads slowly: the file is
+// changed once the first bytes have come out, long before its end is read.
+TEST_F(KrypsafeTool, ASourceThatChangesWhileSentToStandardOutputIsSaidIncomplete) {
+  const std::string data = random_text(8 << 20, 41);
+  put("big.bin", data);
+  ASSERT_EQ(keyed({"encrypt", "-l", "3", "big.bin"}).status, 0);  // BIG.~00
+  const struct {
+    std::vector<std::string> args;
+    std::string file;
+  } cases[] = {
+      {{"encrypt", "--stdout", "-l", "3", "big.bin"}, "big.bin"},
+      {{"encrypt", "--stdout", "big.bin"}, "big.bin"},
+      {{"decrypt", "--stdout", "BIG.~00"}, "BIG.~00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    test::ChildSetup setup;
+    setup.cwd = dir_;
+    setup.new_session = true;
+    setup.fds = {test::ChildFd::file(0, "/dev/null"), test::ChildFd::dup(1, out[1]),
+                 test::ChildFd::write_to(2, root_ + "/stderr")};
+    setup.alarm = 120;
+    std::vector<std::string> argv{"krypsafe"};
+    const std::vector<std::string> args = with_key(c.args);
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = test::spawn_program(setup, KRYPSAFE_EXE, argv);
+    ASSERT_GT(pid, 0);
+    ::close(out[1]);
+    std::string sent;
+    char buf[65536];
+    ssize_t n = 0;
+    while (sent.size() < sizeof buf && (n = ::read(out[0], buf, sizeof buf)) > 0) sent.append(buf, size_t(n));
+    // The file's time moves on, as an editor's save would move it.
+    const time_t was = mtime(c.file);
+    set_mtime(c.file, was + 60);
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0) sent.append(buf, size_t(n));
+    ::close(out[0]);
+    const test::ChildEnd end = test::wait_child(pid);
+    set_mtime(c.file, was);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_FALSE(sent.empty());
+    EXPECT_EQ(test::file_bytes(root_ + "/stderr"),
+              "krypsafe: " + c.file + ": the file changed while it was read: what went to standard output is "
+              "incomplete and must be discarded\n");
   }
 }
 

@@ -365,7 +365,8 @@ TEST_F(StaleTemporaries, OnlyOldUnlockedOwnTemporariesGo) {
 
 // A live writer in another process holds its temporary: even made to look a
 // day old, it stays while the writer lives.  Killed by SIGKILL it leaves
-// the temporary, which goes once it is old.
+// the temporary, which goes once it is old.  A look-alike the user keeps
+// beside it, named with a pid no process can have, stays throughout.
 TEST_F(StaleTemporaries, ALiveWritersTemporaryStaysAndAKilledOnesGoesOnceOld) {
   pending_files_use_hidden_names(true);
   tmp.make_dir("sub");
@@ -389,6 +390,8 @@ TEST_F(StaleTemporaries, ALiveWritersTemporaryStaysAndAKilledOnesGoesOnceOld) {
   for (const auto& e : fs::directory_iterator(path("sub"))) left.push_back(e.path().filename());
   ASSERT_EQ(left.size(), 1u);
   age_hours(path("sub/" + left[0]), 48);
+  const std::string planted = path("sub/.krf-9999999999-1-0123abcd.tmp");
+  std::ofstream(planted) << "the user's";
 
   // The sweep sees the locked file, as a run in another PID namespace
   // would, whatever the pid in its name.
@@ -401,7 +404,9 @@ TEST_F(StaleTemporaries, ALiveWritersTemporaryStaysAndAKilledOnesGoesOnceOld) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_EQ(pending_remove_stale(path("sub")), 1);  // by another spelling: swept anew
-  EXPECT_TRUE(fs::is_empty(path("sub")));
+  EXPECT_FALSE(fs::exists(alias));
+  std::ifstream in(planted);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "the user's");
 }
 
 }  // namespace

@@ -41,8 +41,12 @@ std::string vm_flags_at(const void* p) {
   return "";
 }
 
-// AddressSanitizer's run time answers mlock with success and locks nothing, so
-// under it the kernel's "lo" flag cannot be held against what was granted.
+bool has_flag(const std::string& flags, const char* flag) {
+  return flags.find(std::string(" ") + flag + " ") != std::string::npos;
+}
+
+// AddressSanitizer takes mlock() over: a no-op that reports success, so in
+// such a build no lock shows in the kernel's flags whatever was granted.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kLocksReachTheKernel = false;
 #elif defined(__has_feature)
@@ -54,10 +58,6 @@ constexpr bool kLocksReachTheKernel = true;
 #else
 constexpr bool kLocksReachTheKernel = true;
 #endif
-
-bool has_flag(const std::string& flags, const char* flag) {
-  return flags.find(std::string(" ") + flag + " ") != std::string::npos;
-}
 
 // The kernel's flags agree with what the allocation says it was granted;
 // MADV_DONTDUMP is always granted on Linux, the lock where RLIMIT_MEMLOCK

@@ -818,7 +818,8 @@ TEST_F(EngineTest, AStoredAliasNeverLandsOnAnotherFile) {
   }
 }
 
-// A dot name the encrypted file chose never replaces a file by a standing
+// A dot name the encrypted file chose -- its real name, or the 8.3 name of
+// a header another program wrote -- never replaces a file by a standing
 // setting: with "Automatically erase" Y the question is still asked, and Esc
 // leaves the user's file as it was.
 TEST_F(EngineTest, AStoredDotNameIsAskedAboutEvenWithAutoErase) {
@@ -839,19 +840,34 @@ TEST_F(EngineTest, AStoredDotNameIsAskedAboutEvenWithAutoErase) {
     rq.out_dir = host("");
     rq.out_name = "DOT.~00";
     ASSERT_TRUE(run_file(rq, quiet).ok());
+  }
+  {
+    // The original layout, its 8.3 name field holding .bashrc.
+    const int in = ::open(host("SOURCE").c_str(), O_RDONLY);
+    const int out = ::open(host("DOS.~00").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EncryptParams p;
+    p.level = kLevelProp;
+    p.source_name = ".bashrc";
+    p.key = operation_state.key;
+    ASSERT_EQ(encrypt_stream(in, out, p), StreamStatus::ok);
+    ::close(in);
+    ::close(out);
     std::filesystem::remove(host("SOURCE"));
   }
   put(".bashrc", "the user's own");
   operation_state.auto_erase_destination = 'Y';
   std::strcpy(operation_state.decrypt_dest_dir, "C:\\");
-  shots().clear();
-  screen.queue_keys({kKeyF1, kKeyEsc, 'x'});
-  EXPECT_EQ(decrypt("DOT.~00"), 0);
-  EXPECT_TRUE(screen.script_empty());
-  ASSERT_FALSE(shots().empty());
-  EXPECT_THAT(shot_screen(0), HasSubstr("OK to erase"));
-  EXPECT_EQ(slurp(".bashrc"), "the user's own");
-  for (const auto& n : names()) EXPECT_FALSE(is_temporary(n)) << n;
+  for (const char* file : {"DOT.~00", "DOS.~00"}) {
+    SCOPED_TRACE(file);
+    shots().clear();
+    screen.queue_keys({kKeyF1, kKeyEsc, 'x'});
+    EXPECT_EQ(decrypt(file), 0);
+    EXPECT_TRUE(screen.script_empty());
+    ASSERT_FALSE(shots().empty());
+    EXPECT_THAT(shot_screen(0), HasSubstr("OK to erase"));
+    EXPECT_EQ(slurp(".bashrc"), "the user's own");
+    for (const auto& n : names()) EXPECT_FALSE(is_temporary(n)) << n;
+  }
 }
 
 // A file that shows under an alias is named by its real name in the

@@ -318,6 +318,16 @@ TEST_F(AgeJobTest, Failures) {
   EXPECT_EQ(decrypt("pass.bin", pass, pass_face).failure, JobFailure::no_output_name);
   EXPECT_EQ(pass_face.derivations, 0);
   EXPECT_TRUE(tmp.names("out").empty());
+  // Nor does one that would be named as the hidden temporaries are: a later
+  // run's sweep would take the file, dated as its source, for a leftover.
+  for (const char* name : {".krf-1-0-deadbeef.tmp.age", ".KRF-x.TMP.age"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(tmp.write(name, x));
+    Face temporary;
+    EXPECT_EQ(decrypt(name, ids, temporary).failure, JobFailure::temporary_name);
+    EXPECT_EQ(temporary.failures, std::vector<JobFailure>{JobFailure::temporary_name});
+    EXPECT_TRUE(tmp.names("out").empty());
+  }
   // A work factor over 22 is refused before anything is derived.
   JobRequest rq;
   rq.level = kLevelAge;

@@ -721,6 +721,7 @@ TEST_F(FileJobTest, StoredNamesNeverChooseWhichFileIsReplaced) {
     Expect expect;
     std::string written;   // the name the output takes
     bool asked, hidden;
+    std::string dos = "SRC";  // the 8.3 name the header keeps (no real name when equal to stored)
   } cases[] = {
       // A real name matches only itself: notes.txt goes beside NOTES.TXT.
       {"notes.txt", "NOTES.TXT", false, OverwriteReply::replace, Expect::written, "notes.txt", false, false},
@@ -728,6 +729,10 @@ TEST_F(FileJobTest, StoredNamesNeverChooseWhichFileIsReplaced) {
       // A dot name is flagged to the face, which decides by name.
       {".bashrc", ".bashrc", false, OverwriteReply::stop, Expect::taken, "", true, true},
       {".profile", "", false, OverwriteReply::stop, Expect::written, ".profile", false, false},
+      // The 8.3 name a header keeps was chosen by the file's writer too.
+      {".bashrc", ".bashrc", false, OverwriteReply::stop, Expect::taken, "", true, true, ".bashrc"},
+      {".krf-key", ".KRF-KEY", false, OverwriteReply::stop, Expect::taken, "", true, true, ".krf-key"},
+      {".newrc", "", false, OverwriteReply::stop, Expect::written, ".newrc", false, false, ".newrc"},
       // A file the batch reads is never replaced, whatever the face says.
       {"B.~00", "B.~00", true, OverwriteReply::replace, Expect::taken, "", true, false},
       {"B.~00", "B.~00", false, OverwriteReply::replace, Expect::written, "B.~00", true, false},
@@ -737,7 +742,7 @@ TEST_F(FileJobTest, StoredNamesNeverChooseWhichFileIsReplaced) {
     fs::remove_all(path("out"));
     tmp.make_dir("out");
     ScriptFace enc;
-    ASSERT_TRUE(encrypt("src", "SRC", "SRC.~00", enc, kLevelProp, c.stored).ok());
+    ASSERT_TRUE(encrypt("src", c.dos, "SRC.~00", enc, kLevelProp, c.stored).ok());
     std::vector<HostIdentity> reads;
     if (!c.existing.empty()) {
       put("out/" + c.existing, "the user's own");
@@ -765,7 +770,7 @@ TEST_F(FileJobTest, StoredNamesNeverChooseWhichFileIsReplaced) {
     if (c.asked) {
       EXPECT_EQ(face.outputs_asked[0].hidden_name, c.hidden);
       EXPECT_EQ(face.outputs_asked[0].read_by_batch, c.read_by_batch);
-      EXPECT_TRUE(face.outputs_asked[0].named_by_file);
+      EXPECT_EQ(face.outputs_asked[0].named_by_file, c.stored != c.dos);
     }
     fs::remove(path("SRC.~00"));
   }

@@ -1,6 +1,8 @@
 // Runs the built postwrap program on temporary directories and checks what a
 // user sees: the files, their dates, the messages and the exit status.
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -819,6 +821,73 @@ TEST_F(PostwrapTool, AKilledDecodeLeavesNothing) {
     expect_only({"mail.txt"});
     EXPECT_EQ(fs::file_size(path("mail.txt")), mail_size);
   }
+}
+
+// No core of postwrap holds what it wraps: with cores allowed as far as the
+// hard limit goes (ulimit -c unlimited), postwrap ended by SIGQUIT while it
+// holds a plaintext read from a pipe leaves no core, and no file holds the
+// text.  Before it, a child of the test holding such text and ended the same
+// way shows that cores are written here.
+TEST_F(PostwrapTool, SigquitWhileItHoldsAPlaintextLeavesNoCore) {
+  const auto allow_cores = [] {
+    struct rlimit r {};
+    ::getrlimit(RLIMIT_CORE, &r);
+    r.rlim_cur = r.rlim_max;
+    ::setrlimit(RLIMIT_CORE, &r);
+  };
+  const auto files_holding = [&](const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(root_))
+      if (e.is_regular_file() && test::file_bytes(e.path().string()).find(text) != std::string::npos)
+        found.push_back(e.path().string());
+    return found;
+  };
+  {
+    test::ChildSetup c = setup();
+    c.before = allow_cores;
+    const pid_t pid = test::spawn_child(c, [] {
+      static volatile char held[64];
+      const char text[] = "Control Plaintext 52917";
+      for (size_t i = 0; i < sizeof text; ++i) held[i] = text[i];
+      ::signal(SIGQUIT, SIG_DFL);
+      ::raise(SIGQUIT);
+      return held[0] == 0;
+    });
+    int ws = 0;
+    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(ws));
+    if (!WCOREDUMP(ws)) GTEST_SKIP() << "no process can leave a core here, so postwrap's absence would prove nothing";
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+  }
+
+  int in[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  test::ChildSetup c = setup();
+  c.fds = {test::ChildFd::dup(0, in[0]), test::ChildFd::file(1, "/dev/null", O_WRONLY),
+           test::ChildFd::file(2, "/dev/null", O_WRONLY)};
+  c.before = allow_cores;
+  const pid_t pid = spawn(c, {"E", "-", "mail.txt"});
+  ASSERT_GT(pid, 0);
+  close(in[0]);
+  const std::string text = "Wrapped Plaintext 73104 ";
+  std::string plain;
+  while (plain.size() < 3000) plain += text;
+  ASSERT_EQ(write(in[1], plain.data(), plain.size()), ssize_t(plain.size()));
+  // Read from the pipe: the text is in postwrap's memory now.
+  for (int i = 0; i < 600000; ++i) {
+    int unread = -1;
+    if (ioctl(in[1], FIONREAD, &unread) == 0 && unread == 0) break;
+    usleep(100);
+  }
+  EXPECT_EQ(kill(pid, SIGQUIT), 0);
+  int ws = 0;
+  ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+  close(in[1]);
+  ASSERT_TRUE(WIFSIGNALED(ws));
+  EXPECT_EQ(WTERMSIG(ws), SIGQUIT);
+  EXPECT_FALSE(WCOREDUMP(ws)) << "a core was dumped";
+  EXPECT_EQ(files_holding("Wrapped Plaintext 73104"), std::vector<std::string>{});
+  expect_only({});
 }
 
 // `postwrap E f o.txt | head`: the banner and messages go nowhere, the run
