@@ -67,7 +67,9 @@ void expect_secret_mapping(const void* p, SecretPages granted, const char* what)
   ASSERT_FALSE(flags.empty()) << what << ": no mapping holds it";
   EXPECT_TRUE(granted.left_out_of_core) << what;
   EXPECT_TRUE(has_flag(flags, "dd")) << what << ": VmFlags" << flags;
-  if (kLocksReachTheKernel) EXPECT_EQ(has_flag(flags, "lo"), granted.locked) << what << ": VmFlags" << flags;
+  if (kLocksReachTheKernel) {
+    EXPECT_EQ(has_flag(flags, "lo"), granted.locked) << what << ": VmFlags" << flags;
+  }
 }
 
 TEST(SecretMemory, BuffersOfAnySizeArePagesOfTheirOwnLockedAndOutOfCore) {
