@@ -21,6 +21,7 @@
 #include "common/pending_file.hpp"
 #include "common/posix_file.hpp"
 #include "filerun/crew.hpp"
+#include "filerun/run_files.hpp"
 
 namespace krf {
 
@@ -358,10 +359,10 @@ JobFailure failure_of(age::PayloadFault f) {
 
 // One age run; lives in secret pages (the file key, the payload key and the
 // identities it copies).
-class AgeJob {
+class AgeJob : RunFiles {
  public:
   AgeJob(const JobRequest& rq, JobFace& face, const uint8_t* prefix, size_t n)
-      : rq_(rq), face_(face), prefix_(prefix, prefix + n) {}
+      : RunFiles(rq, face), prefix_(prefix, prefix + n) {}
 
   JobResult run() {
     result_.level = kLevelAge;
@@ -374,35 +375,6 @@ class AgeJob {
   }
 
  private:
-  bool fail(JobFailure why, const std::string& path, int err = 0) {
-    result_.failure = why;
-    result_.error = err;
-    result_.failed_path = path;
-    face_.failed(why, path, err);
-    return false;
-  }
-  int source_fd() const { return rq_.source_fd >= 0 ? rq_.source_fd : src_.get(); }
-  int output_fd() const { return rq_.check_only ? -1 : rq_.out_fd >= 0 ? rq_.out_fd : out_.fd.get(); }
-
-  bool open_source() {
-    plan_.source_path = rq_.source_path;
-    if (rq_.source_fd >= 0) return true;
-    RegularFile f;
-    switch (open_regular_file(rq_.source_path, O_RDONLY, f, rq_.expect)) {
-      case OpenRegular::ok: break;
-      case OpenRegular::failed:
-        return fail(f.err == ENOENT || f.err == ENOTDIR || f.err == ELOOP ? JobFailure::source_missing
-                                                                         : JobFailure::source_unopened,
-                    rq_.source_path, f.err);
-      case OpenRegular::not_regular:
-        return fail(rq_.expect.known() ? JobFailure::source_missing : JobFailure::source_unopened, rq_.source_path);
-      case OpenRegular::not_chosen: return fail(JobFailure::source_missing, rq_.source_path);
-    }
-    src_ = std::move(f.fd);
-    result_.source = state_of(f.st);
-    size_ = uint64_t(f.st.st_size);
-    return true;
-  }
 
   // ---- encrypting ----------------------------------------------------------
 
@@ -556,43 +528,13 @@ class AgeJob {
 
   // ---- the output ------------------------------------------------------------
 
-  static bool among(const std::vector<HostIdentity>* ids, const HostIdentity& id) {
-    return ids && std::find(ids->begin(), ids->end(), id) != ids->end();
-  }
-
+  // Encrypting, NAME.age; decrypting, the name found from the source's.
+  // Either is the user's choice, not the file's.
   bool open_output() {
     if (rq_.encrypting)
       out_name_ = !rq_.out_name.empty() ? rq_.out_name
                   : (rq_.source_name.empty() ? host_base_name(rq_.source_path) : rq_.source_name) + kSuffix;
-    plan_.output_name = out_name_;
-    face_.output_named(out_name_);
-    if (rq_.check_only || rq_.out_fd >= 0) return true;
-    if (rq_.out_dir.empty()) return fail(JobFailure::no_output, out_name_, ENOENT);
-    JobOutput out{rq_.out_dir, out_name_, "", false, false};
-    bool replace = false;
-    for (bool asked = false;; asked = true) {
-      out.existing = existing_name(out.dir, out.name, !rq_.exact_output_name);
-      if (out.existing.empty()) break;
-      struct stat st;
-      const std::string path = host_join(out.dir, out.existing);
-      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
-      out.is_source = result_.source.known && identity_of(st) == result_.source.id;
-      out.written_by_batch = among(rq_.batch_outputs, identity_of(st));
-      out.read_by_batch = among(rq_.batch_sources, identity_of(st));
-      if (out.is_source && !asked) return fail(JobFailure::same_file, path);
-      const OverwriteReply reply = face_.output_exists(out);
-      if (reply == OverwriteReply::stop) return fail(JobFailure::name_taken, path);
-      if (reply == OverwriteReply::replace && !out.is_source && !out.read_by_batch) {
-        replace = true;
-        break;
-      }
-    }
-    const std::string dest = host_join(out.dir, replace ? out.existing : out.name);
-    if (const int e = pending_begin(out_, dest, replace)) return fail(JobFailure::no_output, dest, e);
-    plan_.output_path = dest;
-    plan_.output_name = replace ? out.existing : out.name;
-    result_.output_path = dest;
-    return true;
+    return RunFiles::open_output(out_name_, false, false);
   }
 
   // ---- the body ----------------------------------------------------------------
@@ -603,13 +545,13 @@ class AgeJob {
     bool offsets = false;
     if (rq_.encrypting) {
       offsets = from_file;
-      stream_length = size_;
+      stream_length = source_size_;
       if (!offsets) in_.reset(new InOrder(source_fd(), false));
     } else {
       offsets = at_offsets_;
-      stream_length = size_ >= payload_at_ ? size_ - payload_at_ : 0;
+      stream_length = source_size_ >= payload_at_ ? source_size_ - payload_at_ : 0;
     }
-    plan_.length = from_file ? size_ : 0;
+    plan_.length = from_file ? source_size_ : 0;
     progress_.length = plan_.length;
     face_.body_begins(plan_);
     // Decrypting a file read at offsets, the progress counts from the
@@ -647,48 +589,25 @@ class AgeJob {
       if (!write_full(output_fd(), tail.data(), tail.size()))
         return fail(JobFailure::write_failed, plan_.output_path, errno);
     }
-    if (result_.source.known) {
-      struct stat st;
-      const uint64_t read = rq_.encrypting ? pump.read_total() : payload_at_ + pump.read_total();
-      if ((offsets && read != uint64_t(result_.source.size)) || ::fstat(source_fd(), &st) != 0 ||
-          !same_state(state_of(st), result_.source))
-        return fail(JobFailure::source_changed, rq_.source_path);
-    }
-    return true;
+    // Read at offsets, every byte of the file's length was read.
+    const uint64_t read = rq_.encrypting ? pump.read_total() : payload_at_ + pump.read_total();
+    return source_unchanged(offsets ? &read : nullptr);
   }
 
   // The output takes the source's permission bits (less the umask) and its
   // modification time, then its name.
   bool finish() {
-    if (rq_.check_only || rq_.out_fd >= 0) return true;
-    const int out = output_fd();
+    if (!makes_output_file()) return true;
     if (result_.source.known) {
-      out_.mode = mode_t(result_.source.mode & 0777 & ~current_umask());
-      const timespec times[2] = {{0, UTIME_OMIT}, {time_t(result_.source.mtime_sec), long(result_.source.mtime_nsec)}};
-      if (::futimens(out, times) != 0) return fail(JobFailure::write_failed, plan_.output_path, errno);
+      keep_mode(result_.source.mode);
+      if (!set_output_time({time_t(result_.source.mtime_sec), long(result_.source.mtime_nsec)})) return false;
     }
-    struct stat st;
-    const bool have_id = ::fstat(out, &st) == 0;
-    const bool replacing = out_.replace;
-    if (const int e = pending_commit(out_))
-      return e == EEXIST ? fail(JobFailure::name_taken, plan_.output_path)
-                         : fail(JobFailure::write_failed, plan_.output_path, e);
-    result_.output_path = out_.committed;
-    result_.replaced = replacing;
-    if (rq_.batch_outputs && have_id) rq_.batch_outputs->push_back(identity_of(st));
-    return true;
+    return commit();
   }
 
-  const JobRequest& rq_;
-  JobFace& face_;
   std::vector<uint8_t> prefix_;
-  JobResult result_;
-  JobPlan plan_;
   JobProgress progress_;
-  Fd src_;
-  PendingFile out_;
   std::string out_name_;
-  uint64_t size_ = 0;        // the source file's length
   uint64_t payload_at_ = 0;  // decrypting: where the chunks start (after the armor)
   bool at_offsets_ = false;
   std::unique_ptr<InOrder> in_;

@@ -22,6 +22,7 @@
 #include "common/whole_check.hpp"
 #include "filerun/age_job.hpp"
 #include "filerun/crew.hpp"
+#include "filerun/run_files.hpp"
 #include "platform/dos_drives.hpp"
 #include "platform/dos_names.hpp"
 
@@ -258,11 +259,11 @@ class Pump {
 // itself on the way out, and an output never committed is removed.  A run
 // lives in secret pages: its key, the plaintext header and the body's key
 // schedule are locked in memory and out of core files.
-class Job {
+class Job : RunFiles {
  public:
   // prefix[0..n): the first bytes of a descriptor source, already read.
   Job(const JobRequest& request, JobFace& face, const uint8_t* prefix = nullptr, size_t n = 0)
-      : rq_(request), face_(face), prefix_n_(std::min(n, kHeaderSize)) {
+      : RunFiles(request, face), prefix_n_(std::min(n, kHeaderSize)) {
     if (prefix_n_) std::memcpy(prefix_, prefix, prefix_n_);
     std::memcpy(key_, request.key(), sizeof key_);
     key_[sizeof key_ - 1] = '\0';
@@ -287,40 +288,13 @@ class Job {
     if (rq_.source_name != dos_name_) host_name_ = rq_.source_name;
   }
 
-  bool fail(JobFailure why, const std::string& path, int err = 0) {
-    result_.failure = why;
-    result_.error = err;
-    result_.failed_path = path;
-    face_.failed(why, path, err);
-    return false;
-  }
-
-  int source_fd() const { return rq_.source_fd >= 0 ? rq_.source_fd : src_.get(); }
-  int output_fd() const { return rq_.check_only ? -1 : rq_.out_fd >= 0 ? rq_.out_fd : out_.fd.get(); }
-
   // The source opens, is still the file chosen, has bytes, and there is a
   // key to use on it.
   bool open_source() {
-    plan_.source_path = rq_.source_path;
+    if (!RunFiles::open_source()) return false;
     if (rq_.source_fd < 0) {
-      // Never blocks on a FIFO: what is not a regular file is not a source;
-      // a file that is no longer the one chosen is not there any more.
-      RegularFile f;
-      switch (open_regular_file(rq_.source_path, O_RDONLY, f, rq_.expect)) {
-        case OpenRegular::ok: break;
-        case OpenRegular::failed:
-          return fail(f.err == ENOENT || f.err == ENOTDIR || f.err == ELOOP ? JobFailure::source_missing
-                                                                           : JobFailure::source_unopened,
-                      rq_.source_path, f.err);
-        case OpenRegular::not_regular:
-          return fail(rq_.expect.known() ? JobFailure::source_missing : JobFailure::source_unopened, rq_.source_path);
-        case OpenRegular::not_chosen: return fail(JobFailure::source_missing, rq_.source_path);
-      }
-      src_ = std::move(f.fd);
-      const struct stat& st = f.st;
-      result_.source = state_of(st);
-      if (st.st_size <= 0) return fail(JobFailure::source_empty, rq_.source_path);
-      counted_ = uint64_t(st.st_size);
+      if (source_size_ == 0) return fail(JobFailure::source_empty, rq_.source_path);
+      counted_ = source_size_;
     }
     if (!valid_key(key_)) return fail(JobFailure::no_key, rq_.source_path);
     return true;
@@ -382,67 +356,22 @@ class Job {
     return true;
   }
 
-  static bool among(const std::vector<HostIdentity>* ids, const HostIdentity& id) {
-    return ids && std::find(ids->begin(), ids->end(), id) != ids->end();
-  }
-
   // The next free .~NN name in the output's directory; "" when none is left.
   std::string next_free(const std::string& dir) const { return unique_encrypted_name(dir, dos_name_); }
 
-  // The output: asked about when its name is taken, then started with no
-  // name, to replace that file only when it is complete.
+  // The output: SOURCEBASE.~NN when encrypting to the next free name, else
+  // the name asked for or the one the header keeps.
   bool open_output() {
     if (rq_.encrypting) out_name_ = rq_.out_name;
-    if (rq_.check_only || rq_.out_fd >= 0) {
-      plan_.output_name = out_name_;
-      face_.output_named(out_name_);
-      return true;
-    }
-    if (rq_.out_dir.empty()) return fail(JobFailure::no_output, out_name_, ENOENT);
-    if (rq_.next_free_name) {
+    if (makes_output_file() && !rq_.out_dir.empty() && rq_.next_free_name) {
       out_name_ = next_free(rq_.out_dir);
       if (out_name_.empty()) return fail(JobFailure::name_taken, rq_.out_dir);
     }
-    plan_.output_name = out_name_;
-    face_.output_named(out_name_);
-    JobOutput out{rq_.out_dir, out_name_, "", false, false};
-    // The real name kept, unless it is the 8.3 name itself.
-    out.named_by_file = plan_.real_name && out_name_ != result_.stored_name;
     // Either name the header keeps -- the real name or the 8.3 name -- was
-    // chosen by whoever wrote the file.
-    bool header_named = !rq_.encrypting && rq_.out_name.empty();
-    bool replace = false;
-    for (bool asked = false;; asked = true) {
-      out.hidden_name = header_named && !out.name.empty() && out.name[0] == '.';
-      // Ignoring case is how DOS finds an 8.3 name; a real host name
-      // matches only itself.
-      out.existing = existing_name(out.dir, out.name, !rq_.exact_output_name && !out.named_by_file);
-      if (out.existing.empty()) break;
-      struct stat st;
-      const std::string path = host_join(out.dir, out.existing);
-      // Something that is not a regular file keeps its name: never asked
-      // about, never written over.
-      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
-      out.is_source = result_.source.known && identity_of(st) == result_.source.id;
-      out.written_by_batch = among(rq_.batch_outputs, identity_of(st));
-      out.read_by_batch = among(rq_.batch_sources, identity_of(st));
-      if (out.is_source && !asked) return fail(JobFailure::same_file, path);
-      const std::string before = out.dir + '/' + out.name;
-      const OverwriteReply reply = face_.output_exists(out);
-      if (reply == OverwriteReply::stop) return fail(JobFailure::name_taken, path);
-      if (reply == OverwriteReply::replace && !out.is_source && !out.read_by_batch) {
-        replace = true;
-        break;
-      }
-      // A name the user typed is not the one the file keeps.
-      if (out.dir + '/' + out.name != before) out.named_by_file = header_named = false;
-    }
-    const std::string dest = host_join(out.dir, replace ? out.existing : out.name);
-    if (const int e = pending_begin(out_, dest, replace)) return fail(JobFailure::no_output, dest, e);
-    plan_.output_path = dest;
-    plan_.output_name = replace ? out.existing : out.name;
-    result_.output_path = dest;
-    return true;
+    // chosen by whoever wrote the file; the real name matches only itself,
+    // unless it is the 8.3 name too.
+    const bool header_named = !rq_.encrypting && rq_.out_name.empty();
+    return RunFiles::open_output(out_name_, plan_.real_name && out_name_ != result_.stored_name, header_named);
   }
 
   // The extension as it stands: the real name and permissions now, the
@@ -502,15 +431,9 @@ class Job {
       case Outcome::abandoned: return fail(JobFailure::declined, rq_.source_path);
     }
     whole_ = chunks.whole_check();
-    // The source must be as it was when it was opened: every byte of the
-    // length it had, and the same length and time now.
-    if (result_.source.known) {
-      struct stat st;
-      if (read_so_far_ != uint64_t(result_.source.size) || ::fstat(source_fd(), &st) != 0 ||
-          !same_state(state_of(st), result_.source))
-        return fail(JobFailure::source_changed, rq_.source_path);
-    }
-    return true;
+    // Every byte of the length the source had, and the same length and
+    // time now.
+    return source_unchanged(&read_so_far_);
   }
 
   // Decryption: the length and the whole-file check the header keeps are
@@ -528,7 +451,7 @@ class Job {
         ++result_.damaged;
       }
     }
-    if (rq_.check_only || rq_.out_fd >= 0) return true;
+    if (!makes_output_file()) return true;
     if (rq_.encrypting) {
       // The header is completed in place: the output has no name yet.
       put_header_extension(header_, extension(job_tuning.whole_check, result_.plain_bytes, whole_));
@@ -537,41 +460,23 @@ class Job {
       if (::pwrite(out, sent, kHeaderSize, 0) != ssize_t(kHeaderSize))
         return fail(JobFailure::write_failed, plan_.output_path, errno);
     } else {
-      // The permissions kept, less the umask, as tar gives them to an
-      // ordinary user.
-      if (ext_.has_mode) out_.mode = mode_t(ext_.mode & 0777 & ~current_umask());
-      const timespec times[2] = {{0, UTIME_OMIT},
-                                 {time_from_dos_stamp(DosStamp{header_.source_date(), header_.source_time()}), 0}};
-      if (::futimens(out, times) != 0) return fail(JobFailure::write_failed, plan_.output_path, errno);
+      if (ext_.has_mode) keep_mode(ext_.mode);
+      if (!set_output_time({time_from_dos_stamp(DosStamp{header_.source_date(), header_.source_time()}), 0}))
+        return false;
     }
-    struct stat st;
-    const bool have_id = ::fstat(out, &st) == 0;
-    const bool replacing = out_.replace;
     std::function<std::string()> next_name;
     if (rq_.next_free_name)
       next_name = [this] {
         const std::string name = next_free(rq_.out_dir);
         return name.empty() ? std::string() : host_join(rq_.out_dir, name);
       };
-    if (const int e = pending_commit(out_, next_name))
-      return e == EEXIST ? fail(JobFailure::name_taken, plan_.output_path)
-                         : fail(JobFailure::write_failed, plan_.output_path, e);
-    result_.output_path = out_.committed;
-    result_.replaced = replacing;
-    if (rq_.batch_outputs && have_id) rq_.batch_outputs->push_back(identity_of(st));
-    return true;
+    return commit(next_name);
   }
 
-  const JobRequest& rq_;
-  JobFace& face_;
-  JobResult result_;
-  JobPlan plan_;
   JobProgress progress_;
   char key_[kKeyFieldSize] = {};
   uint8_t prefix_[kHeaderSize] = {};
   size_t prefix_n_ = 0;
-  Fd src_;
-  PendingFile out_;
   std::string out_name_;
   std::string dos_name_;   // encrypting: the 8.3 name the header keeps
   std::string host_name_;  // encrypting: the real name it keeps, "" for none
