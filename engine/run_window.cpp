@@ -229,10 +229,20 @@ KeyCode overwrite_question(char* path, const std::string& host_name, bool refuse
   window_name_host_file(w, path, host_name, "That is the file: ");
   window_show(w);
   screen_printf("\n  OK to erase %s (Y/N)? ", path);
+  bool told = false;
   for (;;) {
     const KeyCode k = get_key_upper();
     if (k == 'Y' && refuse_yes) {
       beep();
+      // Said once, on the row the new name's question would take, and the
+      // cursor back after the question.
+      if (!told) {
+        told = true;
+        const Spot question = here(w);
+        window_set_cursor(w, 3, 0);
+        screen_write("  This run reads that file: not erased.  N gives another name, Esc stops.");
+        window_set_cursor(w, question.row, question.column);
+      }
       continue;
     }
     if (k == 'Y') {

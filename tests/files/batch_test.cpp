@@ -412,10 +412,12 @@ TEST_F(BatchTest, ABatchNeverReplacesAFileItReads) {
   operation_state.auto_erase_destination = 'Y';
   list({{"A.~00"}, {"B.~00"}});
   shots().clear();
-  keys({kKeyF10, kKeyF1, 'y', kKeyEsc, kKeyF1, kKeyEnter});
+  keys({kKeyF10, kKeyF1, 'y', kKeyF1, kKeyEsc, kKeyF1, kKeyEnter});
   EXPECT_EQ(decrypt_tagged(file_list.first_directory), 0);
   EXPECT_TRUE(screen.script_empty());
   EXPECT_TRUE(any_shot_shows("OK to erase C:\\B.~00 (Y/N)?"));
+  // The Y refused says why, in the question's window.
+  EXPECT_TRUE(any_shot_shows("This run reads that file: not erased.  N gives another name, Esc stops."));
   EXPECT_GE(screen.bells(), 1);
   EXPECT_EQ(slurp("B.~00"), b);
 }
