@@ -1200,6 +1200,11 @@ TEST_F(KrypsafeTool, AKilledRunLeavesNothing) {
         });
       }
       ASSERT_GT(pid, 0);
+      if (test::descriptors_hidden(pid)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        GTEST_SKIP() << "krypsafe makes itself non-dumpable, which hides its descriptors from a user who is not root";
+      }
       const bool caught = test::stop_when(pid, writing, 1200000);
       ASSERT_TRUE(caught) << "the run ended before it could be stopped";
       const int end = sig == 0 ? SIGTERM : sig;

@@ -91,7 +91,14 @@ rm -f "$tmp/cmake.log"
 new_pane "cd $tmp/data && exec env PATH=$tmp/bin:\$PATH FAKE_UID=1000 TERM=tmux-256color $repo/krf.sh"
 wait_for "Secure file protection using multiple encryption methods."
 pid=$(pane '#{pane_pid}')
-[ "$(readlink "/proc/$pid/exe")" = "$(readlink -f "$krf")" ] || fail "the pane runs $(readlink "/proc/$pid/exe"), not krf"
-[ "$(readlink "/proc/$pid/cwd")" = "$tmp/data" ] || fail "krf runs in $(readlink "/proc/$pid/cwd"), not $tmp/data"
+if [ "$(id -u)" = 0 ]; then
+  [ "$(readlink "/proc/$pid/exe")" = "$(readlink -f "$krf")" ] || fail "the pane runs $(readlink "/proc/$pid/exe"), not krf"
+  [ "$(readlink "/proc/$pid/cwd")" = "$tmp/data" ] || fail "krf runs in $(readlink "/proc/$pid/cwd"), not $tmp/data"
+else
+  # krf makes itself non-dumpable, which hides its program and directory
+  # from a user who is not root; its command line still shows.
+  argv0=$(tr '\0' '\n' <"/proc/$pid/cmdline" | head -n 1)
+  [ "$argv0" = "$repo/build/shell/krf" ] || fail "the pane runs $argv0, not $repo/build/shell/krf"
+fi
 grep -q -- "--build $repo/build .*--target krf" "$tmp/cmake.log" || fail "krf was not built in the repository: $(cat "$tmp/cmake.log")"
 echo ok

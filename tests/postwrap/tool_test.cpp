@@ -810,6 +810,11 @@ TEST_F(PostwrapTool, AKilledDecodeLeavesNothing) {
       return postwrap_decode("mail.txt", "out.bin", stdout);
     });
     ASSERT_GE(pid, 0);
+    if (test::descriptors_hidden(pid)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      GTEST_SKIP() << "postwrap makes itself non-dumpable, which hides its descriptors from a user who is not root";
+    }
     const bool caught = test::stop_when(pid, writing, 600000);
     ASSERT_TRUE(caught) << "the decode ended before it could be stopped";
     EXPECT_EQ(kill(pid, sig), 0);

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -128,6 +130,20 @@ inline bool child_writes(pid_t pid, const std::string& prefix, off_t more_than, 
     if (ec || target.rfind(prefix, 0) != 0 || (!skip.empty() && target == skip)) continue;
     struct stat st {};
     if (::stat(e.path().c_str(), &st) == 0 && st.st_size > more_than) return true;
+  }
+  return false;
+}
+
+// True when this process may not look at the child's descriptors: a
+// program that makes itself non-dumpable hides them from a user who is not
+// root (without CAP_SYS_PTRACE), so child_writes cannot see it write.
+inline bool descriptors_hidden(pid_t pid) {
+  if (::geteuid() == 0) return false;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int i = 0; i < 2000; ++i) {
+    // Until the program has protected itself, its descriptors show.
+    if (::access(fds.c_str(), R_OK) != 0 && errno == EACCES) return true;
+    ::usleep(100);
   }
   return false;
 }
