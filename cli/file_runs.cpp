@@ -148,7 +148,8 @@ const char kNotSame[] = "the file is not the same as when it was encrypted";
 
 // The one line a failed run gets, after the subject (the source as given).
 // What a failed age payload left: on standard output, in a kept output, or nothing.
-std::string payload_tail(const JobResult& r, const std::string& output, bool to_stdout) {
+std::string payload_tail(const JobResult& r, const std::string& output, bool to_stdout, bool checking) {
+  if (checking) return "";
   if (to_stdout) return r.plain_bytes ? "; standard output stops short" : "; nothing written";
   if (r.cut_kept)
     return "; the " + std::to_string(r.chunks) + (r.chunks == 1 ? " chunk" : " chunks") +
@@ -157,8 +158,10 @@ std::string payload_tail(const JobResult& r, const std::string& output, bool to_
 }
 
 std::string failure_text(const CliFace& face, const JobResult& r, const std::string& output, bool to_stdout,
-                         bool encrypting, const CliKey& key, bool from_stdin) {
+                         bool encrypting, bool checking, const CliKey& key, bool from_stdin) {
   const bool age = r.level == kLevelAge;
+  // check writes nothing, so its lines do not say that nothing was written.
+  const std::string nothing = checking ? "" : ": nothing written";
   switch (r.failure) {
     case JobFailure::none: return "";
     case JobFailure::source_missing:
@@ -182,8 +185,8 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
       if (!age && !key.krf_error.empty()) return "a file in krf's format, and the key does not keep krf's rules: " + key.krf_error;
       return "no key";
     case JobFailure::wrong_key:
-      if (age && r.scrypt_recipients) return "wrong passphrase: nothing written";
-      if (age) return "no identity given opens this file (it is encrypted to other recipients): nothing written";
+      if (age && r.scrypt_recipients) return "wrong passphrase" + nothing;
+      if (age) return "no identity given opens this file (it is encrypted to other recipients)" + nothing;
       if (r.shorter_than_header)
         return "not an encrypted file (" + plural(r.read_length, "byte", "bytes") + ", shorter than a header of " +
                std::to_string(kHeaderSize) + ")";
@@ -193,20 +196,20 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
         return std::string("not an encrypted file (its first byte, ") + byte + ", is no level)";
       }
       return "not the same key as used to encrypt the file, or not an encrypted file";
-    case JobFailure::not_encrypted: return "not an age file: nothing written";
+    case JobFailure::not_encrypted: return "not an age file" + nothing;
     case JobFailure::header_damaged:
-      return "the age header is damaged (malformed, or its MAC does not match the key): nothing written";
-    case JobFailure::armor_damaged: return "the ASCII armor is damaged: nothing written";
+      return "the age header is damaged (malformed, or its MAC does not match the key)" + nothing;
+    case JobFailure::armor_damaged: return "the ASCII armor is damaged" + nothing;
     case JobFailure::payload_damaged:
       return "chunk " + std::to_string(r.damage_chunk + 1) + " (at byte " + std::to_string(r.damage_offset) +
-             ") does not verify: the file is damaged or was changed" + payload_tail(r, output, to_stdout);
+             ") does not verify: the file is damaged or was changed" + payload_tail(r, output, to_stdout, checking);
     case JobFailure::cut_short:
-      if (!r.header_done) return "the file is cut short inside its header: nothing written";
+      if (!r.header_done) return "the file is cut short inside its header" + nothing;
       return "the file is cut short: it ends before its final chunk (at byte " + std::to_string(r.damage_offset) + ")" +
-             payload_tail(r, output, to_stdout);
+             payload_tail(r, output, to_stdout, checking);
     case JobFailure::trailing_data:
       return "bytes follow the end of the encrypted data (at byte " + std::to_string(r.damage_offset) + ")" +
-             payload_tail(r, output, to_stdout);
+             payload_tail(r, output, to_stdout, checking);
     case JobFailure::work_factor_too_high:
       return "the passphrase's work factor is " + std::to_string(r.work_factor) +
              ", over 22 (more memory and time than is reasonable): not tried";
@@ -220,7 +223,7 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
     case JobFailure::temporary_name:
       return "its name without .age has the form of the hidden temporaries (.krf-*.tmp) that runs remove: "
              "rename it, or use --stdout";
-    case JobFailure::bad_stored_name: return "the name kept in this file is not a plain file name: nothing written";
+    case JobFailure::bad_stored_name: return "the name kept in this file is not a plain file name" + nothing;
     case JobFailure::same_file: return "its output would be the file itself: nothing written";
     case JobFailure::no_output: return "unable to create " + shown(output) + ": " + errno_text(r.error);
     case JobFailure::write_failed:
@@ -264,15 +267,6 @@ std::string failure_text(const CliFace& face, const JobResult& r, const std::str
     }
   }
   return "failed";
-}
-
-// check writes nothing, so its lines do not say that nothing was written.
-std::string unwritten(const std::string& why) {
-  for (const char* tail : {"; nothing written", ": nothing written"}) {
-    const size_t at = why.find(tail);
-    if (at != std::string::npos) return why.substr(0, at);
-  }
-  return why;
 }
 
 // The output's path as the user would spell it.
@@ -506,9 +500,8 @@ bool run_one_file(const WorkItem& item, RunContext& c) {
       output = shown_join(item.out_dir, name);
   }
   if (!r.ok()) {
-    std::string why = failure_text(face, r, output, o.to_stdout, encrypting, c.key, from_stdin);
-    if (o.command == Command::check) why = unwritten(why);
-    say_error(c.bar, subject, why);
+    say_error(c.bar, subject,
+              failure_text(face, r, output, o.to_stdout, encrypting, o.command == Command::check, c.key, from_stdin));
     return false;
   }
 
