@@ -105,6 +105,27 @@ class EngineTest : public DialogTest {
   }
   RunRecord ran;  // what the last successful encrypt() or decrypt() read and wrote
 
+  // BIG.DAT alone in the directory: a sparse file of `size` bytes.  False,
+  // with why, where the file system holds no file that large.
+  bool sparse_source(uint64_t size, std::string* why = nullptr) {
+    for (const auto& n : names()) std::filesystem::remove(host(n));
+    put("BIG.DAT", "");
+    std::error_code ec;
+    std::filesystem::resize_file(host("BIG.DAT"), size, ec);
+    if (ec && why) *why = ec.message();
+    return !ec;
+  }
+  // BIG.DAT encrypted, the run abandoned at its first look at the keys
+  // (which fails it): the frame that last showed the progress, -1 for none.
+  long abandoned_progress() {
+    screen.forget();
+    screen.queue_key('x');
+    screen.queue_pause_ticks(1);
+    screen.queue_key('y');
+    EXPECT_EQ(encrypt("BIG.DAT", "BIG.~00"), 0);
+    return screen.last_with("Time left:");
+  }
+
   // The whole screen of a snapshot, one line per row.
   static std::string shot_screen(size_t n) {
     std::string s;

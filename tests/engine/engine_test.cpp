@@ -582,24 +582,21 @@ TEST_F(EngineTest, TheProgressLayoutMakesRoomForTheWidestNumbers) {
   operation_state.prop_rate = 1e6;  // a rate as measured: estimates of a few digits
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
-    for (const auto& n : names()) std::filesystem::remove(host(n));
-    put("BIG.DAT", "");
-    std::filesystem::resize_file(host("BIG.DAT"), c.size);
-    screen.forget();
+    ASSERT_TRUE(sparse_source(c.size));
+    long n = -1;
     if (c.whole_run) {
       // The flush at the end fails: no waiting for hundreds of megabytes to
       // reach the disk, and the last progress is still on show.
+      screen.forget();
       screen.queue_pause_ticks(1);
       screen.queue_key('x');
       io_fault_arm(IoFault::flush, 1, EIO);
+      EXPECT_EQ(encrypt("BIG.DAT", "BIG.~00"), 0);
+      io_fault_disarm();
+      n = screen.last_with("Time left:");
     } else {
-      screen.queue_key('x');
-      screen.queue_pause_ticks(1);
-      screen.queue_key('y');
+      n = abandoned_progress();
     }
-    EXPECT_EQ(encrypt("BIG.DAT", "BIG.~00"), 0);
-    io_fault_disarm();
-    const long n = screen.last_with("Time left:");
     ASSERT_GE(n, 0);
     const std::string blocks_row = screen.text(size_t(n), 6 + 4, 5, 70);
     const std::string block_row = screen.text(size_t(n), 6 + 5, 5, 70);
@@ -630,15 +627,8 @@ TEST_F(EngineTest, ABlankStandsBeforeTheBlockSizeWhateverTheBlockNumber) {
   operation_state.prop_rate = 1e9;  // estimates of two digits
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
-    for (const auto& n : names()) std::filesystem::remove(host(n));
-    put("BIG.DAT", "");
-    std::filesystem::resize_file(host("BIG.DAT"), c.size);
-    screen.forget();
-    screen.queue_key('x');
-    screen.queue_pause_ticks(1);
-    screen.queue_key('y');
-    EXPECT_EQ(encrypt("BIG.DAT", "BIG.~00"), 0);
-    const long n = screen.last_with("Time left:");
+    ASSERT_TRUE(sparse_source(c.size));
+    const long n = abandoned_progress();
     ASSERT_GE(n, 0);
     const std::string blocks_row = screen.text(size_t(n), 6 + 4, 5, 70);
     const std::string block_row = screen.text(size_t(n), 6 + 5, 5, 70);
@@ -672,21 +662,13 @@ TEST_F(EngineTest, TheTimesOfALargeFileTakeRowsOfTheirOwnWhenTheyDoNotFitBeside)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     operation_state.prop_rate = c.rate;
-    for (const auto& n : names()) std::filesystem::remove(host(n));
-    put("BIG.DAT", "");
-    std::error_code ec;
-    std::filesystem::resize_file(host("BIG.DAT"), c.size, ec);
-    if (ec) {
+    std::string why;
+    if (!sparse_source(c.size, &why)) {
       std::printf("no sparse file of %llu bytes here (%s): case left out\n", (unsigned long long)c.size,
-                  ec.message().c_str());
+                  why.c_str());
       continue;
     }
-    screen.forget();
-    screen.queue_key('x');
-    screen.queue_pause_ticks(1);
-    screen.queue_key('y');
-    EXPECT_EQ(encrypt("BIG.DAT", "BIG.~00"), 0);
-    const long n = screen.last_with("Time left:");
+    const long n = abandoned_progress();
     ASSERT_GE(n, 0);
     auto row = [&](int r) { return screen.text(size_t(n), 6 + r, 5, 70); };
     const std::string blocks = std::to_string((c.size + 2047) / 2048);
