@@ -89,6 +89,18 @@ class BatchTest : public EngineTest {
     return out;
   }
 
+  // Every file of the listing read last tagged, but the one of this host name.
+  static void tag_all_but(const std::string& host_name) {
+    for (int i = 0; i < file_list.first_directory; ++i)
+      file_list.entries[i].tagged = file_list.entries[i].file.host_name() != host_name;
+  }
+  // Decrypting goes from C:\ into a new directory C:\OUT.
+  static void decrypt_into_out() {
+    std::filesystem::create_directory(host("OUT"));
+    std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
+    std::strcpy(operation_state.decrypt_source_dir, "C:\\");
+  }
+
   static bool any_shot_shows(const std::string& text) {
     for (size_t n = 0; n < shots().size(); ++n)
       if (shot_screen(n).find(text) != std::string::npos) return true;
@@ -268,7 +280,7 @@ TEST_F(BatchTest, TaggedLongNamedFilesAreTheOnesEncryptedAndWiped) {
   operation_state.wipe_after_encrypt = 'Y';
   read_directory("C:", "\\", "*", ".*");
   ASSERT_EQ(file_list.first_directory, 3);
-  for (int i = 0; i < 3; ++i) file_list.entries[i].tagged = file_list.entries[i].file.host_name() != "quarterly b.xls";
+  tag_all_but("quarterly b.xls");
   keys({kKeyF10});
   EXPECT_EQ(encrypt_tagged(file_list.first_directory), 1);
   EXPECT_TRUE(screen.script_empty());
@@ -279,9 +291,7 @@ TEST_F(BatchTest, TaggedLongNamedFilesAreTheOnesEncryptedAndWiped) {
   EXPECT_EQ(names(), (std::set<std::string>{"quarterly b.xls", output(all[0]), output(all[2])}));
   EXPECT_EQ(slurp("quarterly b.xls"), pattern(3001, 2));
 
-  std::filesystem::create_directory(host("OUT"));
-  std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
-  std::strcpy(operation_state.decrypt_source_dir, "C:\\");
+  decrypt_into_out();
   read_directory("C:", "\\", "*", ".~*");
   ASSERT_EQ(file_list.first_directory, 2);
   for (int i = 0; i < 2; ++i) file_list.entries[i].tagged = 1;
@@ -301,7 +311,7 @@ TEST_F(BatchTest, ALevel4BatchAndTheDecryptListingOfAgeFiles) {
   operation_state.encrypt_level = kLevelAge;
   read_directory("C:", "\\", "*", ".*");
   ASSERT_EQ(file_list.first_directory, 3);
-  for (int i = 0; i < 3; ++i) file_list.entries[i].tagged = file_list.entries[i].file.host_name() != "NOTES.TXT";
+  tag_all_but("NOTES.TXT");
   keys({kKeyF10});
   EXPECT_EQ(encrypt_tagged(file_list.first_directory), 1);
   EXPECT_TRUE(screen.script_empty());
@@ -323,10 +333,8 @@ TEST_F(BatchTest, ALevel4BatchAndTheDecryptListingOfAgeFiles) {
   EXPECT_EQ(shown.count("OLD.~00"), 1u);
   for (const std::string& name : shown) EXPECT_TRUE(name == "OLD.~00" || name.ends_with(".AGE")) << name;
 
-  std::filesystem::create_directory(host("OUT"));
-  std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
-  std::strcpy(operation_state.decrypt_source_dir, "C:\\");
-  for (int i = 0; i < 3; ++i) file_list.entries[i].tagged = file_list.entries[i].file.host_name() != "OLD.~00";
+  decrypt_into_out();
+  tag_all_but("OLD.~00");
   keys({kKeyF10});
   EXPECT_EQ(decrypt_tagged(file_list.first_directory), 1);
   EXPECT_TRUE(slurp("OUT/quarterly a.xls") == pattern(70000, 1));
@@ -344,15 +352,13 @@ TEST_F(BatchTest, ALevel4BatchWipesEachSourceOnceItsOutputIsWhole) {
   operation_state.wipe_after_encrypt = operation_state.wipe_after_decrypt = 'Y';
   read_directory("C:", "\\", "*", ".*");
   ASSERT_EQ(file_list.first_directory, 3);
-  for (int i = 0; i < 3; ++i) file_list.entries[i].tagged = file_list.entries[i].file.host_name() != "NOTES.TXT";
+  tag_all_but("NOTES.TXT");
   keys({kKeyF10});
   EXPECT_EQ(encrypt_tagged(file_list.first_directory), 1);
   EXPECT_TRUE(screen.script_empty());
   EXPECT_EQ(names(), (std::set<std::string>{"NOTES.TXT", all[0] + ".age", all[1] + ".age"}));
 
-  std::filesystem::create_directory(host("OUT"));
-  std::strcpy(operation_state.decrypt_dest_dir, "C:\\OUT");
-  std::strcpy(operation_state.decrypt_source_dir, "C:\\");
+  decrypt_into_out();
   read_directory("C:", "\\", "*", ".~*", true);
   ASSERT_EQ(file_list.first_directory, 2);
   for (int i = 0; i < 2; ++i) file_list.entries[i].tagged = 1;
