@@ -82,12 +82,7 @@ std::vector<std::string> files_holding(const std::string& dir, const std::string
 }
 
 // In a child before it runs: cores as large as the hard limit allows.
-void allow_cores() {
-  struct rlimit r {};
-  ::getrlimit(RLIMIT_CORE, &r);
-  r.rlim_cur = r.rlim_max;
-  ::setrlimit(RLIMIT_CORE, &r);
-}
+using test::allow_cores;
 
 struct Ended {
   int signal = 0;
@@ -129,18 +124,10 @@ TEST_F(KrypsafeSecrets, SigquitWhileAKeyIsHeldLeavesNoCore) {
     fs::create_directories(control);
     test::ChildSetup c;
     c.cwd = control;
-    c.before = allow_cores;
-    const pid_t pid = test::spawn_child(c, [] {
-      static volatile char held[64];
-      const char text[] = "Control Key 60913";
-      for (size_t i = 0; i < sizeof text; ++i) held[i] = text[i];
-      ::signal(SIGQUIT, SIG_DFL);
-      ::raise(SIGQUIT);
-      return held[0] == 0;
-    });
-    const Ended e = wait_ended(pid);
-    ASSERT_EQ(e.signal, SIGQUIT);
-    if (!e.core_dumped)
+    const int ws = test::quit_holding(c, "Control Key 60913");
+    ASSERT_TRUE(ws != -1 && WIFSIGNALED(ws));
+    ASSERT_EQ(WTERMSIG(ws), SIGQUIT);
+    if (!WCOREDUMP(ws))
       GTEST_SKIP() << "no process can leave a core here (core_pattern \"" << pattern << "\", hard RLIMIT_CORE "
                    << (limit.rlim_max == RLIM_INFINITY ? std::string("unlimited") : std::to_string(limit.rlim_max))
                    << "), so the absence of krypsafe's would prove nothing";

@@ -834,12 +834,6 @@ TEST_F(PostwrapTool, AKilledDecodeLeavesNothing) {
 // text.  Before it, a child of the test holding such text and ended the same
 // way shows that cores are written here.
 TEST_F(PostwrapTool, SigquitWhileItHoldsAPlaintextLeavesNoCore) {
-  const auto allow_cores = [] {
-    struct rlimit r {};
-    ::getrlimit(RLIMIT_CORE, &r);
-    r.rlim_cur = r.rlim_max;
-    ::setrlimit(RLIMIT_CORE, &r);
-  };
   const auto files_holding = [&](const std::string& text) {
     std::vector<std::string> found;
     for (const auto& e : fs::recursive_directory_iterator(root_))
@@ -848,19 +842,8 @@ TEST_F(PostwrapTool, SigquitWhileItHoldsAPlaintextLeavesNoCore) {
     return found;
   };
   {
-    test::ChildSetup c = setup();
-    c.before = allow_cores;
-    const pid_t pid = test::spawn_child(c, [] {
-      static volatile char held[64];
-      const char text[] = "Control Plaintext 52917";
-      for (size_t i = 0; i < sizeof text; ++i) held[i] = text[i];
-      ::signal(SIGQUIT, SIG_DFL);
-      ::raise(SIGQUIT);
-      return held[0] == 0;
-    });
-    int ws = 0;
-    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(ws));
+    const int ws = test::quit_holding(setup(), "Control Plaintext 52917");
+    ASSERT_TRUE(ws != -1 && WIFSIGNALED(ws));
     if (!WCOREDUMP(ws)) GTEST_SKIP() << "no process can leave a core here, so postwrap's absence would prove nothing";
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
   }
@@ -870,7 +853,7 @@ TEST_F(PostwrapTool, SigquitWhileItHoldsAPlaintextLeavesNoCore) {
   test::ChildSetup c = setup();
   c.fds = {test::ChildFd::dup(0, in[0]), test::ChildFd::file(1, "/dev/null", O_WRONLY),
            test::ChildFd::file(2, "/dev/null", O_WRONLY)};
-  c.before = allow_cores;
+  c.before = test::allow_cores;
   const pid_t pid = spawn(c, {"E", "-", "mail.txt"});
   ASSERT_GT(pid, 0);
   close(in[0]);

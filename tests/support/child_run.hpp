@@ -7,6 +7,7 @@
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -132,6 +133,31 @@ inline bool child_writes(pid_t pid, const std::string& prefix, off_t more_than, 
     if (::stat(e.path().c_str(), &st) == 0 && st.st_size > more_than) return true;
   }
   return false;
+}
+
+// The largest core file the limits allow this process: a child's `before`,
+// for tests that look for what a core would hold.
+inline void allow_cores() {
+  struct rlimit r {};
+  ::getrlimit(RLIMIT_CORE, &r);
+  r.rlim_cur = r.rlim_max;
+  ::setrlimit(RLIMIT_CORE, &r);
+}
+
+// A control for those tests: a child with cores allowed that holds `text`
+// in memory and ends by SIGQUIT.  Its wait status says whether a process
+// can leave a core here at all; -1 when it could not be waited for.
+inline int quit_holding(ChildSetup c, const std::string& text) {
+  c.before = allow_cores;
+  const pid_t pid = spawn_child(c, [&] {
+    static volatile char held[256];
+    for (size_t i = 0; i < text.size() && i + 1 < sizeof held; ++i) held[i] = text[i];
+    ::signal(SIGQUIT, SIG_DFL);
+    ::raise(SIGQUIT);
+    return held[0] == 0;
+  });
+  int ws = 0;
+  return pid > 0 && ::waitpid(pid, &ws, 0) == pid ? ws : -1;
 }
 
 // True when this process may not look at the child's descriptors: a
