@@ -94,6 +94,16 @@ class BatchTest : public EngineTest {
     for (int i = 0; i < file_list.first_directory; ++i)
       file_list.entries[i].tagged = file_list.entries[i].file.host_name() != host_name;
   }
+  // C:\ listed (`files` files), all of them tagged but the one of this
+  // host name, and a batch encrypt of those run to its end.
+  void encrypt_all_but(const std::string& host_name, int files) {
+    read_directory("C:", "\\", "*", ".*");
+    ASSERT_EQ(file_list.first_directory, files);
+    tag_all_but(host_name);
+    keys({kKeyF10});
+    EXPECT_EQ(encrypt_tagged(file_list.first_directory), 1);
+    EXPECT_TRUE(screen.script_empty());
+  }
   // Decrypting goes from C:\ into a new directory C:\OUT.
   static void decrypt_into_out() {
     std::filesystem::create_directory(host("OUT"));
@@ -278,12 +288,7 @@ TEST_F(BatchTest, TaggedLongNamedFilesAreTheOnesEncryptedAndWiped) {
   const std::vector<std::string> all = {"quarterly a.xls", "quarterly b.xls", "quarterly c.xls"};
   for (size_t i = 0; i < all.size(); ++i) put(all[i], pattern(3000 + i, unsigned(i + 1)));
   operation_state.wipe_after_encrypt = 'Y';
-  read_directory("C:", "\\", "*", ".*");
-  ASSERT_EQ(file_list.first_directory, 3);
-  tag_all_but("quarterly b.xls");
-  keys({kKeyF10});
-  EXPECT_EQ(encrypt_tagged(file_list.first_directory), 1);
-  EXPECT_TRUE(screen.script_empty());
+  encrypt_all_but("quarterly b.xls", 3);
   const auto output = [](const std::string& host) {
     const std::string alias = dos_alias(host);
     return alias.substr(0, alias.find('.')) + ".~00";
@@ -309,12 +314,7 @@ TEST_F(BatchTest, ALevel4BatchAndTheDecryptListingOfAgeFiles) {
   for (size_t i = 0; i < all.size(); ++i) put(all[i], pattern(70000 + i, unsigned(i + 1)));
   put("NOTES.TXT", "not tagged");
   operation_state.encrypt_level = kLevelAge;
-  read_directory("C:", "\\", "*", ".*");
-  ASSERT_EQ(file_list.first_directory, 3);
-  tag_all_but("NOTES.TXT");
-  keys({kKeyF10});
-  EXPECT_EQ(encrypt_tagged(file_list.first_directory), 1);
-  EXPECT_TRUE(screen.script_empty());
+  encrypt_all_but("NOTES.TXT", 3);
   EXPECT_EQ(names(), (std::set<std::string>{"NOTES.TXT", all[0], all[1], all[0] + ".age", all[1] + ".age"}));
 
   put("OLD.~00", "listed by the mask");
@@ -350,12 +350,7 @@ TEST_F(BatchTest, ALevel4BatchWipesEachSourceOnceItsOutputIsWhole) {
   put("NOTES.TXT", "not tagged");
   operation_state.encrypt_level = kLevelAge;
   operation_state.wipe_after_encrypt = operation_state.wipe_after_decrypt = 'Y';
-  read_directory("C:", "\\", "*", ".*");
-  ASSERT_EQ(file_list.first_directory, 3);
-  tag_all_but("NOTES.TXT");
-  keys({kKeyF10});
-  EXPECT_EQ(encrypt_tagged(file_list.first_directory), 1);
-  EXPECT_TRUE(screen.script_empty());
+  encrypt_all_but("NOTES.TXT", 3);
   EXPECT_EQ(names(), (std::set<std::string>{"NOTES.TXT", all[0] + ".age", all[1] + ".age"}));
 
   decrypt_into_out();
